@@ -1,0 +1,47 @@
+#include "platform/SilentAbort.h"
+
+#include "platform/ui/Ui.h"
+
+#include <QCoreApplication>
+
+namespace {
+bool& terminationFlag()
+{
+    static bool flag = false;
+    return flag;
+}
+}
+
+void Abort()
+{
+    throw SilentAbort();
+}
+
+bool runGuarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const SilentAbort&) {
+    } catch (const std::exception& e) {
+        ui().error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void requestTermination()
+{
+    terminationFlag() = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+bool terminationRequested()
+{
+    return terminationFlag();
+}
+
+void clearTerminationRequest()
+{
+    terminationFlag() = false;
+}

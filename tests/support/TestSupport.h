@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/ui/Ui.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Installs a RecordingUi for the test's lifetime.
+class RecordingUiScope {
+public:
+    RecordingUiScope() { setUi(&host); }
+    ~RecordingUiScope() { setUi(nullptr); }
+    RecordingUi host;
+};
+
+QString fixturePath(const QString& name);
+
+// Prints QString values in assertion failures.
+void PrintTo(const QString& value, std::ostream* os);
