@@ -16,6 +16,7 @@ TEST(Ifthen, ChoosesByCondition)
     // Literals of different lengths and mixed with QString become QString.
     EXPECT_EQ(ifthen(true, "and x=1", ""), QStringLiteral("and x=1"));
     EXPECT_EQ(ifthen(false, "and x=1", ""), QString());
+    EXPECT_EQ(ifthen(false, "ab", "cd"), QStringLiteral("cd"));
     const QString greeting = QStringLiteral("Bom dia");
     EXPECT_EQ(ifthen(false, greeting, "Boa tarde"), QStringLiteral("Boa tarde"));
 }
