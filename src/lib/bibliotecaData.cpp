@@ -36,9 +36,8 @@ QDate DataRetornaUltimoDiaDoMes(int pMes, int pAno)
 
 QDate DataRetornaUltimoDiaDoMes(const QDate& pData)
 {
-    // An unreadable date falls back to January 1999, as the month and year texts would.
-    if (!pData.isValid())
-        return DataRetornaUltimoDiaDoMes(1, 1999);
+    // A null date is a caller's fault: a made-up month would pass unnoticed.
+    requireValid(pData);
     return DataRetornaUltimoDiaDoMes(pData.month(), pData.year());
 }
 

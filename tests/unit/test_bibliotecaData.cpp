@@ -62,4 +62,6 @@ TEST(DataRetornaPrimeiroDiaDoMes, BuildsDayOneAndRefusesImpossibleMonths)
     EXPECT_THROW(DataRetornaPrimeiroDiaDoMes(0, 2025), PelstromError);
     EXPECT_THROW(DataRetornaPrimeiroDiaDoMes(1, 0), PelstromError);
     EXPECT_THROW(DataRetornaUltimoDiaDoMes(-1, 2025), PelstromError);
+    EXPECT_THROW(DataRetornaUltimoDiaDoMes(QDate()), PelstromError);
+    EXPECT_THROW(DataDecrementaMes(QDateTime(), 1), PelstromError);
 }
