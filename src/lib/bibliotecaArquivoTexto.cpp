@@ -116,7 +116,8 @@ QByteArray readAll(const QString& nome)
 
 QString keyFilePath()
 {
-    return appFolder() + QDir::separator() + QStringLiteral("chave.pem");
+    return appFolder() + QDir::separator() + QStringLiteral("OpenSSL") + QDir::separator()
+        + QStringLiteral("chave.pem");
 }
 }
 

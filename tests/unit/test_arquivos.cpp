@@ -232,7 +232,8 @@ TEST_F(Arquivos, SignatureIsAcceptedByOpenssl)
     setAppFolder(dir.path());
     for (const KeyCase& k : keys) {
         SCOPED_TRACE(k.name);
-        const QString folder = dir.path();
+        const QString folder = dir.path() + QStringLiteral("/OpenSSL");
+        ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(runOpenssl(QStringList{QStringLiteral("genrsa"), QStringLiteral("-out"), QStringLiteral("chave.pem")}
                                  + k.extra + QStringList{QString::number(k.bits)},
                       folder),
@@ -255,8 +256,8 @@ TEST_F(Arquivos, SignatureIsAcceptedByOpenssl)
         ASSERT_TRUE(writeRaw(path(QStringLiteral("conteudo.bin")), content));
         ASSERT_TRUE(writeRaw(path(QStringLiteral("sig.bin")), signature));
         const QStringList verify{QStringLiteral("dgst"), QStringLiteral("-md5"), QStringLiteral("-verify"),
-            QStringLiteral("pub.pem"), QStringLiteral("-signature"), QStringLiteral("sig.bin"),
-            QStringLiteral("conteudo.bin")};
+            QStringLiteral("pub.pem"), QStringLiteral("-signature"), path(QStringLiteral("sig.bin")),
+            path(QStringLiteral("conteudo.bin"))};
         EXPECT_EQ(runOpenssl(verify, folder), 0);
         ASSERT_TRUE(writeRaw(path(QStringLiteral("conteudo.bin")), content + "x"));
         EXPECT_NE(runOpenssl(verify, folder), 0) << "the check itself must be able to fail";
@@ -267,7 +268,9 @@ TEST_F(Arquivos, SignatureIsAcceptedByOpenssl)
 TEST_F(Arquivos, SignatureWithoutUsableKeyLeavesTheFileUnsigned)
 {
     setAppFolder(dir.path());
-    const QString key = dir.path() + QDir::separator() + QStringLiteral("chave.pem");
+    const QString keyFolder = dir.path() + QDir::separator() + QStringLiteral("OpenSSL");
+    const QString key = keyFolder + QDir::separator() + QStringLiteral("chave.pem");
+    ASSERT_TRUE(QDir().mkpath(keyFolder));
     const QString name = path(QStringLiteral("relatorio.txt"));
 
     EXPECT_FALSE(GravaArquivo(name, QStringLiteral("abc"), true, false, true, false));
@@ -282,7 +285,7 @@ TEST_F(Arquivos, SignatureWithoutUsableKeyLeavesTheFileUnsigned)
     ASSERT_EQ(runOpenssl({QStringLiteral("genrsa"), QStringLiteral("-aes128"), QStringLiteral("-passout"),
                              QStringLiteral("pass:segredo"), QStringLiteral("-out"), QStringLiteral("chave.pem"),
                              QStringLiteral("1024")},
-                  dir.path()),
+                  keyFolder),
         0);
     EXPECT_FALSE(GravaArquivo(name, QStringLiteral("abc"), false, false, true, false));
     EXPECT_EQ(readRaw(name), QByteArray("abc\r\n"));
