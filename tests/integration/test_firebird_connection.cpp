@@ -1,7 +1,11 @@
 #include "FbTestDatabase.h"
 #include "TestSupport.h"
+#include "platform/AppFolder.h"
+#include "platform/Settings.h"
 #include "platform/firebird/FbError.h"
 #include "platform/firebird/FbQuery.h"
+
+#include <QFile>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -161,21 +165,32 @@ TEST(FbConnection, BeforeConnectFillsInTheValuesOfEveryConnect)
     connection.disconnect();
 }
 
-TEST(FbConnection, StoreUserLogsInWithItsOwnPassword)
+TEST(FbConnection, StoreUserLogsInWithThePasswordSuffix)
 {
     PELSTROM_REQUIRE_FIREBIRD();
+    QTemporaryDir programFolder;
+    QFile ini(programFolder.filePath(QStringLiteral("Pelstrom.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Loja]\nSufixoSenha=xyz\n");
+    ini.close();
+    const QString previousFolder = appFolder();
+    setAppFolder(programFolder.path());
+    reloadSettings();
+
     FbTestDatabase database(QStringLiteral("loja.sql"));
-    const QString password = QStringLiteral("Senha'1abc");
-    const QString user = database.createUser(QStringLiteral("LOJA1"), password);
+    const QString stored = QStringLiteral("Senha'1");
+    const QString user = database.createStoreUser(QStringLiteral("LOJA1"), stored);
     FbConnection connection;
     database.configure(connection);
     connection.setUser(user);
-    connection.setPassword(password);
+    connection.setPassword(stored + QStringLiteral("xyz"));
     EXPECT_EQ(singleValue(connection, QStringLiteral("select current_user from rdb$database")), user);
     EXPECT_EQ(singleValue(connection, QStringLiteral("select DbVersao from Param01")), QStringLiteral("000001"));
     connection.disconnect();
-    connection.setPassword(QStringLiteral("Senha'1"));
+    connection.setPassword(stored);
     EXPECT_TRUE(connectError(connection).contains(QStringLiteral("Your user name and password are not defined")));
+    setAppFolder(previousFolder);
+    reloadSettings();
 }
 
 TEST(FbConnection, MissingClientLibraryIsAConnectionError)

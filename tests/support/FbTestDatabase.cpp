@@ -1,6 +1,7 @@
 #include "FbTestDatabase.h"
 
 #include "TestSupport.h"
+#include "platform/Settings.h"
 #include "platform/firebird/FbQuery.h"
 
 #include <QDir>
@@ -130,4 +131,9 @@ QString FbTestDatabase::createUser(const QString& prefix, const QString& passwor
         "end")
             .arg(name));
     return name;
+}
+
+QString FbTestDatabase::createStoreUser(const QString& prefix, const QString& storedPassword)
+{
+    return createUser(prefix, storedPassword + settings().lojaSufixoSenha);
 }

@@ -55,6 +55,10 @@ public:
     // to read and change every table and raise every exception of this
     // database; returns the name.
     QString createUser(const QString& prefix, const QString& password);
+    // The same for a store login: the server password is the stored part
+    // followed by the configured suffix ([Loja] SufixoSenha), as the program
+    // sends it.
+    QString createStoreUser(const QString& prefix, const QString& storedPassword);
 
 private:
     FbTestServer server_;
