@@ -83,6 +83,24 @@ TEST(FbConnection, ConnectsAndDisconnects)
     EXPECT_FALSE(connection.connected());
 }
 
+TEST(FbConnection, CreatedDatabaseHasTheRequestedOptions)
+{
+    PELSTROM_REQUIRE_FIREBIRD();
+    FbTestDatabase database; // dialect 3, UTF8, 8 KB pages, forced writes off
+    FbConnection connection;
+    database.configure(connection);
+    FbQuery query(connection);
+    query.setSql(QStringLiteral("select d.rdb$character_set_name as Charset, m.mon$sql_dialect as Dialect,"
+                                " m.mon$page_size as PageSize, m.mon$forced_writes as ForcedWrites"
+                                " from rdb$database d cross join mon$database m"));
+    query.open();
+    EXPECT_EQ(query.value(QStringLiteral("Charset")).toString().trimmed(), QStringLiteral("UTF8"));
+    EXPECT_EQ(query.value(QStringLiteral("Dialect")).toInt(), 3);
+    EXPECT_EQ(query.value(QStringLiteral("PageSize")).toInt(), 8192);
+    EXPECT_EQ(query.value(QStringLiteral("ForcedWrites")).toInt(), 0);
+    connection.disconnect();
+}
+
 TEST(FbConnection, ConnectionErrorsCarryTheClientTextAsCarriageReturnLines)
 {
     PELSTROM_REQUIRE_FIREBIRD();

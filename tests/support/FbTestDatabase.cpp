@@ -61,7 +61,9 @@ FbTestDatabase::FbTestDatabase(const QString& fixture, const QString& fileName)
     path_ = dir_.filePath(fileName);
     FbConnection connection;
     configure(connection);
-    connection.createDatabase();
+    FbConnection::CreateOptions options;
+    options.forcedWrites = false; // thrown away after the test
+    connection.createDatabase(options);
     connection.disconnect();
     if (!fixture.isEmpty())
         runScript(fixturePath(fixture));

@@ -11,8 +11,10 @@
 namespace {
 struct ParameterBlockOptions {
     QByteArray user, password, charset;
-    QByteArray defaultCharset; // only when creating
+    // Only when creating:
+    QByteArray defaultCharset;
     int pageSize = 0;
+    bool forcedWrites = true;
 };
 
 // The database parameter block, built by the client's own builder.
@@ -32,6 +34,8 @@ QByteArray parameterBlock(const FbClient& client, const FbTextCodec& codec,
     }
     if (options.pageSize > 0)
         dpb->insertInt(status.get(), isc_dpb_page_size, options.pageSize);
+    if (!options.forcedWrites)
+        dpb->insertInt(status.get(), isc_dpb_force_write, 0);
     QByteArray bytes;
     if (!status.failed()) {
         const unsigned length = dpb->getBufferLength(status.get());
@@ -86,7 +90,7 @@ void FbConnection::connect()
         return;
     FbClient& client = prepareAttach();
     const QByteArray dpb = parameterBlock(client, codec_,
-        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), {}, 0});
+        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), {}, 0, true});
     const QByteArray target = connectionString().toUtf8();
     FbStatus status(client);
     Firebird::IAttachment* attachment = client.provider()->attachDatabase(status.get(), target.constData(),
@@ -96,13 +100,14 @@ void FbConnection::connect()
     attachment_ = attachment;
 }
 
-void FbConnection::createDatabase(const QString& defaultCharset, int pageSize)
+void FbConnection::createDatabase(const CreateOptions& options)
 {
     if (connected())
         disconnect();
     FbClient& client = prepareAttach();
     const QByteArray dpb = parameterBlock(client, codec_,
-        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), defaultCharset.toLatin1(), pageSize});
+        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), options.defaultCharset.toLatin1(),
+            options.pageSize, options.forcedWrites});
     const QByteArray target = connectionString().toUtf8();
     FbStatus status(client);
     Firebird::IAttachment* attachment = client.provider()->createDatabase(status.get(), target.constData(),

@@ -65,9 +65,16 @@ public:
     void disconnect();
     bool connected() const { return attachment_ != nullptr; }
 
-    // Creates the database file named by database() (dialect 3, the given
-    // default character set) and stays connected to it.
-    void createDatabase(const QString& defaultCharset = QStringLiteral("UTF8"), int pageSize = 8192);
+    struct CreateOptions {
+        QString defaultCharset = QStringLiteral("UTF8");
+        int pageSize = 8192;
+        // Off trades safety against power loss for speed (scratch databases).
+        bool forcedWrites = true;
+    };
+    // Creates the database file named by database() (dialect 3) and stays
+    // connected to it.
+    void createDatabase(const CreateOptions& options);
+    void createDatabase() { createDatabase(CreateOptions()); }
     // Drops the connected database; afterwards it is disconnected.
     void dropDatabase();
 
