@@ -238,3 +238,32 @@ TEST(FbConnection, QueriesAndTransactionsSurviveTheirConnection)
     EXPECT_THROW(query.open(), FbError);
     EXPECT_THROW(transaction.start(), FbError);
 }
+
+TEST(FbConnection, AttachmentEndedByTheServerCanBeClosedAndOpenedAgain)
+{
+    PELSTROM_REQUIRE_FIREBIRD();
+    FbTestDatabase database(QStringLiteral("loja.sql"));
+    FbConnection connection;
+    database.configure(connection);
+    FbTransaction transaction(connection);
+    FbQuery query(connection, &transaction);
+    query.setSql(QStringLiteral("select current_connection from rdb$database"));
+    query.open();
+    const QString id = query.value(0).toString();
+
+    FbConnection admin;
+    database.configure(admin);
+    FbQuery kill(admin);
+    kill.setSql(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(id));
+    kill.execute();
+    admin.disconnect();
+
+    query.setSql(QStringLiteral("select DbVersao from Param01"));
+    EXPECT_THROW(query.open(), FbError);
+    connection.disconnect(); // must not throw although the server side is gone
+    EXPECT_FALSE(connection.connected());
+    EXPECT_FALSE(transaction.active());
+    query.open();
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("000001"));
+    connection.disconnect();
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/firebird/FbError.h"
 #include "platform/firebird/FbTextCodec.h"
 
 #include <QString>
