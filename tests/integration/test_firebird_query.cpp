@@ -246,3 +246,28 @@ TEST_F(FbQueryTest, ServerErrorsComeAsCarriageReturnLines)
     query.open(); // the connection is still usable
     EXPECT_EQ(query.value(0).toInt(), 0);
 }
+
+TEST_F(FbQueryTest, FailureWhileFetchingLeavesTheQueryReusable)
+{
+    exec(QStringLiteral("insert into pedi01 (Pedido, Loja) values (1, '01')"));
+    exec(QStringLiteral("insert into pedi01 (Pedido, Loja) values (2, '01')"));
+    FbTransaction transaction(connection);
+    FbQuery query(connection, &transaction);
+    query.setSql(QStringLiteral("select 10 / (2 - Pedido) as Q from pedi01 order by Pedido"));
+    try {
+        query.open();
+        FAIL() << "the second row divides by zero";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("\rarithmetic exception, numeric overflow, or string truncation\rInteger divide by zero.")))
+            << e.text().toStdString();
+    }
+    EXPECT_FALSE(query.active());
+    EXPECT_EQ(query.recordCount(), 0);
+    FbQuery cleaner(connection, &transaction);
+    cleaner.setSql(QStringLiteral("delete from pedi01 where Pedido = 2"));
+    cleaner.execute();
+    query.open();
+    ASSERT_EQ(query.recordCount(), 1);
+    EXPECT_EQ(query.value(QStringLiteral("Q")).toInt(), 10);
+    transaction.rollback();
+}

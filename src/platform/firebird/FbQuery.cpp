@@ -87,6 +87,7 @@ void FbQuery::prepareIn(FbTransaction& transaction)
 {
     if (prepared())
         return;
+    freeStatement(); // what a failed earlier attempt may have left
     FbConnection& connection = this->connection();
     const QByteArray text = connection.codec().encode(sql_);
     FbStatus status(connection.client());
@@ -143,19 +144,23 @@ void FbQuery::fetchCursor(FbTransaction& transaction)
     FbStatus status(connection.client());
     Firebird::IResultSet* cursor = statement_->openCursor(status.get(), transaction.handle(), nullptr, nullptr, output_, 0);
     status.check(connection.codec());
+    // A cursor left open would block the statement's next run: after any
+    // failure the statement goes with it and is prepared again next time.
+    const ScopeExit dropOnFailure([&] {
+        if (!cursor)
+            return;
+        cursor->release();
+        rows_.clear();
+        freeStatement();
+    });
     QByteArray message(static_cast<qsizetype>(reader_->messageLength()), '\0');
     auto* buffer = reinterpret_cast<unsigned char*>(message.data());
     while (cursor->fetchNext(status.get(), buffer) == Firebird::IStatus::RESULT_OK)
         rows_.append(reader_->read(buffer, connection.attachment(), transaction.handle()));
-    if (status.failed()) {
-        const FbError error = status.error(connection.codec());
-        cursor->release();
-        rows_.clear();
-        throw error;
-    }
+    status.check(connection.codec());
     cursor->close(status.get()); // releases the cursor when it succeeds
-    if (status.failed())
-        cursor->release();
+    status.check(connection.codec());
+    cursor = nullptr;
 }
 
 void FbQuery::executeStatement(FbTransaction& transaction)

@@ -45,7 +45,7 @@ public:
     QString sql() const { return sql_; }
 
     void prepare();
-    bool prepared() const { return statement_ != nullptr; }
+    bool prepared() const { return reader_ != nullptr; }
     // Runs the statement and keeps its rows. open() and execute() do the same;
     // afterwards active() tells whether the statement gave a result (a select,
     // or a statement with output values).
