@@ -17,6 +17,18 @@ void Abort()
     throw SilentAbort();
 }
 
+void Abort(const QString& reportedError)
+{
+    throw SilentAbort(reportedError);
+}
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* abort = dynamic_cast<const SilentAbort*>(&error); abort && !abort->reportedError().isEmpty())
+        return abort->reportedError();
+    return QString::fromUtf8(error.what());
+}
+
 bool runGuarded(const std::function<void()>& handler)
 {
     try {
