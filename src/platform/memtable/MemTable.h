@@ -24,8 +24,9 @@ enum class TableState { Inactive, Browse, Edit, Insert };
 // edit/insert states with events, filter expressions, sort by field names and
 // master/detail through a DataSource.
 //
-// Navigation, filter, sort and append first post a pending edit (as a grid
-// does when the user leaves a row). Events fire in this order:
+// Navigation, filter, sort, master moves and append first post a pending
+// change (as a grid does when the user leaves a row); an edit or insert with
+// no field set since it began is dropped instead. Events fire in this order:
 //   append: onCalcFields, afterInsert
 //   edit:   afterEdit
 //   post:   beforePost (may throw SilentAbort: the row stays in edit/insert),
