@@ -51,3 +51,38 @@ QString DbDataParaSqlAsp(const QDateTime& pData);
 // The one quoting routine for text literals: single quotes around, inner
 // quotes doubled.
 QString DbTextoParaSqlAsp(const QString& pTexto);
+
+// ---------------------------------------------------------------------------
+// Queries, statements and transactions
+// ---------------------------------------------------------------------------
+
+class FbConnection;
+class FbQuery;
+class FbTransaction;
+
+// A transaction on pConnection whose close without commit rolls back (retaining).
+bool CriaTransaction(FbConnection& pConnection, std::unique_ptr<FbTransaction>& pTransaction);
+// With a transaction the caller commits; without one every statement commits by itself.
+bool CriaQuery(FbConnection& pConnection, std::unique_ptr<FbQuery>& pQuery, FbTransaction* pTransaction);
+// Starts the transaction when it is not active; answers whether it is.
+bool DbTransactionAbrir(FbTransaction& pTransaction);
+
+// Opens sSql on pQuery: true when it gave at least one row. A failure is
+// written to the SQL log, translated, shown when pShowErro, ends the program
+// when pApplicationCloseOnErro, and always leaves through the silent abort.
+bool DbQryAbrir(FbQuery& pQuery, const QString& sSql, bool pFetchedAll, bool pThread,
+    bool pApplicationCloseOnErro, bool pShowErro);
+// Executes a statement with the same error policy; a duplicate key with
+// pApplicationCloseOnErro answers false ("Dados já importados.") instead.
+bool DbExecSQLBanco(FbQuery& pIBCQuery, const QString& sSql, bool pThread, bool pApplicationCloseOnErro,
+    bool pShowErro);
+bool DbExecSQLBanco(FbQuery& pIBCQuery, bool pThread, bool pApplicationCloseOnErro, bool pShowErro);
+
+bool DbExisteCampo(const FbQuery& pIBCQuery, const QString& pNameField);
+// Appends every row of the open query (from its first) to the table.
+void DbQrueyParaCds(FbQuery& pQryOrigem, MemTable& pCdsDestino, bool pLimparCds);
+// Appends the query's current row and posts it.
+void DbQrueyParaCds_Ln(FbQuery& pQryOrigem, MemTable& pCdsDestino);
+
+// Full name of the SQL log for a failure happening now.
+QString DbSqlLogArquivo();

@@ -36,6 +36,9 @@ QString errorText(const std::exception& error);
 // Runs a command handler: the silent abort ends it quietly, any other error is
 // shown in an error box. Answers true when the handler ran to its end.
 bool runGuarded(const std::function<void()>& handler);
+// The program puts its translation of error texts here; the guard shows
+// what it returns.
+void setGuardMessageFilter(std::function<QString(const QString&)> filter);
 
 // "Request the end of the application": a flag read by the loops and by main.
 void requestTermination();
