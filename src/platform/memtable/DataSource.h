@@ -17,14 +17,14 @@ public:
     bool enabled() const { return m_enabled; }
 
 signals:
-    // Rows, values, state or view of the table changed.
+    // Rows, state or view of the table changed.
     void changed();
+    // Only the table's active record changed (a field set in edit/insert mode).
+    void recordChanged();
     // The table's current row moved.
     void scrolled();
 
 private:
-    void forwardChanged();
-    void forwardScrolled();
 
     QPointer<MemTable> m_table;
     bool m_enabled = true;

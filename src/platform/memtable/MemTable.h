@@ -95,10 +95,10 @@ public:
     // current values; appending fills the detail fields from the master.
     // nullptr removes the link.
     void setMasterSource(DataSource* master, const QString& masterFields, const QString& detailFields);
-    DataSource* masterSource() const { return m_master.data(); }
+    DataSource* masterSource() const;
 
-    // Nested; while disabled no changed()/scrolled() goes out; the last
-    // enableControls() sends one of each.
+    // Nested; while disabled no notice goes out (grids and details stop
+    // following); the last enableControls() sends changed() and scrolled().
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -115,7 +115,8 @@ public:
     std::function<void(MemTable&)> onCalcFields;
 
 signals:
-    void changed(); // rows, values, state or view changed
+    void changed(); // rows, state or view changed (post, append, delete, filter...)
+    void recordChanged(); // only the active record: a field set, edit started or cancelled
     void scrolled(); // the current row moved
 
 private:
@@ -133,7 +134,6 @@ private:
 
     void checkActive() const;
     void checkBrowseMode();
-    void fieldsChanged(int fieldIndex);
     void runCalcFields();
     void loadBuffer(int slot);
     void storeBuffer(int slot);
@@ -147,23 +147,24 @@ private:
     bool inView(int slot) const;
     bool matchesMaster(int slot) const;
     bool slotLess(int a, int b) const;
-    void placeInView(int slot);
-    void dropFromView();
+    void placeInserted(int slot);
+    void placeEdited(int slot);
     void invalidateView(bool restartAtFirst);
-    int currentSlot() const;
-    void moveTo(int pos, bool fireScroll);
     void restartView();
+    int currentSlot() const;
+    void scrolledTo(int pos);
 
     FieldIndex& indexFor(int fieldIndex) const;
     void indexInsert(int slot);
     void indexErase(int slot);
     void dropIndexes();
 
-    void refreshFromMaster();
+    void followMaster(bool scrolled);
     std::vector<QVariant> masterKey() const;
 
     void notifyChanged();
     void notifyScrolled();
+    void notifyRecordChanged();
     void fire(const std::function<void(MemTable&)>& handler);
 
     QString m_name;
@@ -202,6 +203,4 @@ private:
     std::vector<QMetaObject::Connection> m_masterConnections;
 
     int m_disableCount = 0;
-    bool m_pendingChanged = false;
-    bool m_pendingScrolled = false;
 };

@@ -55,6 +55,7 @@ signals:
 private:
     void reset();
     void defaultColumns();
+    int liveRows() const;
 
     QPointer<DataSource> m_source;
     QList<Column> m_columns;
