@@ -114,12 +114,13 @@ QString textOf(const QVariant& v)
     }
 }
 
-bool parseDouble(const QString& text, double& out)
+// "2.5", or "2,5" as typed under a comma-decimal locale; never grouped.
+bool parseDouble(QString text, double& out)
 {
+    if (!text.contains(QLatin1Char('.')))
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     out = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        out = QLocale().toDouble(text, &ok);
     return ok && std::isfinite(out);
 }
 
