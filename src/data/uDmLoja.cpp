@@ -180,15 +180,16 @@ void TDmLoja::declararCfgConexao()
 void TDmLoja::declararCfgConexaoEnviado()
 {
     MemTable& t = cdsCfgConexaoEnviado;
-    t.addField(QStringLiteral("lk_Checar"), FieldType::String, 1, true);
-    t.addField(QStringLiteral("Checar"), FieldType::Boolean);
-    t.addField(QStringLiteral("Nr"), FieldType::Integer).setDisplayFormat(QStringLiteral("000"));
-    t.addField(QStringLiteral("Ano"), FieldType::SmallInt);
-    t.addField(QStringLiteral("Mes"), FieldType::SmallInt);
-    t.addField(QStringLiteral("Loja"), FieldType::String, 20);
-    t.addField(QStringLiteral("Gerado"), FieldType::String, 20);
-    t.addField(QStringLiteral("Compactado"), FieldType::String, 20);
-    t.addField(QStringLiteral("Enviado"), FieldType::String, 20);
+    m_enviado.lkChecar = &t.addField(QStringLiteral("lk_Checar"), FieldType::String, 1, true);
+    m_enviado.checar = &t.addField(QStringLiteral("Checar"), FieldType::Boolean);
+    m_enviado.nr = &t.addField(QStringLiteral("Nr"), FieldType::Integer);
+    m_enviado.nr->setDisplayFormat(QStringLiteral("000"));
+    m_enviado.ano = &t.addField(QStringLiteral("Ano"), FieldType::SmallInt);
+    m_enviado.mes = &t.addField(QStringLiteral("Mes"), FieldType::SmallInt);
+    m_enviado.listLoja = {&t.addField(QStringLiteral("Loja"), FieldType::String, 20),
+                          &t.addField(QStringLiteral("Gerado"), FieldType::String, 20),
+                          &t.addField(QStringLiteral("Compactado"), FieldType::String, 20),
+                          &t.addField(QStringLiteral("Enviado"), FieldType::String, 20)};
 
     t.afterInsert = [this](MemTable& ds) { cdsCfgConexaoEnviadoAfterInsert(ds); };
     t.onCalcFields = [this](MemTable& ds) { cdsCfgConexaoEnviadoCalcFields(ds); };
@@ -324,15 +325,15 @@ void TDmLoja::cdsCfgConexaoEnviadoFilter()
                              QString()));
 }
 
-void TDmLoja::cdsCfgConexaoEnviadoAfterInsert(MemTable& DataSet)
+void TDmLoja::cdsCfgConexaoEnviadoAfterInsert(MemTable&)
 {
-    DataSet.fieldByName(QStringLiteral("Checar")).setAsBoolean(true);
+    m_enviado.checar->setAsBoolean(true);
 }
 
-void TDmLoja::cdsCfgConexaoEnviadoCalcFields(MemTable& DataSet)
+void TDmLoja::cdsCfgConexaoEnviadoCalcFields(MemTable&)
 {
-    DataSet.fieldByName(QStringLiteral("lk_Checar"))
-        .setAsString(ifthen(DataSet.fieldByName(QStringLiteral("Checar")).asBoolean(), QStringLiteral("X"), QString()));
+    static const QString marca = QStringLiteral("X");
+    m_enviado.lkChecar->setAsString(ifthen(m_enviado.checar->asBoolean(), marca, QString()));
 }
 
 void TDmLoja::CdsHabilitar(QObject* pChamadoPeloForm, bool pHab)
@@ -482,8 +483,8 @@ QDomElement TDmLoja::elementoBanco(QDomDocument& doc)
 
 QDomElement TDmLoja::elementoArqEnvs(QDomDocument& doc)
 {
-    const MemField& ano = cdsCfgConexaoEnviado.fieldByName(QStringLiteral("Ano"));
-    const MemField& mes = cdsCfgConexaoEnviado.fieldByName(QStringLiteral("Mes"));
+    const MemField& ano = *m_enviado.ano;
+    const MemField& mes = *m_enviado.mes;
     QDomElement arqEnvs = doc.createElement(QStringLiteral("ArqEnvs"));
     QDomElement listLojas;
     bool primeira = true;
@@ -512,9 +513,8 @@ QDomElement TDmLoja::elementoArqEnvs(QDomDocument& doc)
 QDomElement TDmLoja::elementoListLoja(QDomDocument& doc)
 {
     QDomElement listLoja = doc.createElement(QStringLiteral("ListLoja"));
-    for (const QString& nome :
-         {QStringLiteral("Loja"), QStringLiteral("Gerado"), QStringLiteral("Compactado"), QStringLiteral("Enviado")})
-        adicionarTexto(doc, listLoja, nome, cdsCfgConexaoEnviado.fieldByName(nome).asString());
+    for (const MemField* campo : m_enviado.listLoja)
+        adicionarTexto(doc, listLoja, campo->name(), campo->asString());
     return listLoja;
 }
 
@@ -565,12 +565,11 @@ void TDmLoja::lerArqEnv(const QDomElement& arqEnv, int nr)
     for (QDomElement listLoja = listLojas.firstChildElement(); !listLoja.isNull();
          listLoja = listLoja.nextSiblingElement()) {
         t.append();
-        t.fieldByName(QStringLiteral("Nr")).setAsInteger(nr);
-        t.fieldByName(QStringLiteral("Ano")).setAsInteger(ano);
-        t.fieldByName(QStringLiteral("Mes")).setAsInteger(mes);
-        for (const QString& nome : {QStringLiteral("Loja"), QStringLiteral("Gerado"), QStringLiteral("Compactado"),
-                                   QStringLiteral("Enviado")})
-            t.fieldByName(nome).setAsString(textoFilho(listLoja, nome));
+        m_enviado.nr->setAsInteger(nr);
+        m_enviado.ano->setAsInteger(ano);
+        m_enviado.mes->setAsInteger(mes);
+        for (MemField* campo : m_enviado.listLoja)
+            campo->setAsString(textoFilho(listLoja, campo->name()));
         t.post();
     }
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 class QDomDocument;
 class QDomElement;
 
@@ -75,6 +77,17 @@ signals:
 
 private:
     struct CopiaConexao;
+
+    // Ledger fields looked up once: loading and saving walk every ledger row.
+    struct CamposEnviado {
+        MemField* lkChecar = nullptr;
+        MemField* checar = nullptr;
+        MemField* nr = nullptr;
+        MemField* ano = nullptr;
+        MemField* mes = nullptr;
+        // Loja, Gerado, Compactado, Enviado: the ListLoja elements, in file order.
+        std::array<MemField*, 4> listLoja{};
+    } m_enviado;
 
     void declararCfgConexao();
     void declararCfgConexaoEnviado();
