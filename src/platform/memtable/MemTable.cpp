@@ -25,12 +25,6 @@ QStringList fieldList(const QString& names)
     return list;
 }
 
-// Runs a notice handler: no exception may travel back through a Qt signal.
-void guarded(const std::function<void()>& work)
-{
-    runGuarded(work);
-}
-
 } // namespace
 
 MemTable::MemTable(const QString& name, QObject* parent)
@@ -826,7 +820,8 @@ void MemTable::followMaster(bool scrolled)
     std::vector<QVariant> key = masterKey();
     if (!scrolled && key == m_masterValues)
         return;
-    guarded([&] {
+    // Called from a data source's notice: no exception may travel back through it.
+    runGuarded([&] {
         if (m_state == TableState::Edit || m_state == TableState::Insert) {
             if (!runGuarded([this] { checkBrowseMode(); }))
                 cancel();

@@ -30,9 +30,10 @@ enum class TableState { Inactive, Browse, Edit, Insert };
 //   edit:   afterEdit
 //   post:   beforePost (may throw SilentAbort: the row stays in edit/insert),
 //           onCalcFields, afterPost
-//   afterScroll: open, first/last, next/prior that moved, setRecNo/locate that
-//           moved, deleteRecord, a filter or master change (the view restarts
-//           at its first row).
+//   afterScroll: open, first/last, next/prior/setRecNo that moved, a locate
+//           that found its row, deleteRecord, a filter or master change (the
+//           view restarts at its first row); not a sort change (the current
+//           row stays) nor a post.
 // While a data field changes in edit/insert mode onCalcFields runs again.
 class MemTable : public QObject {
     Q_OBJECT
