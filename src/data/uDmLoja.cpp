@@ -120,10 +120,7 @@ QDomDocument lerDocumento(const QString& arquivo)
     if (!doc.setContent(&entrada, &erro, &linha, &coluna))
         throw PelstromError(QStringLiteral("O arquivo de configuração \"%1\" não é um XML válido "
                                            "(linha %2, coluna %3).\r\nDetalhe: %4")
-                                .arg(arquivo)
-                                .arg(linha)
-                                .arg(coluna)
-                                .arg(erro));
+                                .arg(arquivo, QString::number(linha), QString::number(coluna), erro));
     return doc;
 }
 

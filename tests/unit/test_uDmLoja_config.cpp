@@ -348,10 +348,9 @@ TEST_F(ConfigTeste, OddEntriesLoadAsSpecifiedOrStopTheLoad)
         EXPECT_EQ(erroCampo, c.pelstromError);
         EXPECT_EQ(tela.host.texts(QStringLiteral("information")),
                   c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
-        // A stopped load leaves the failing entry as an unposted new row.
+        // A stopped load leaves the failing entry as an unposted new row,
+        // which the next load (the next case) simply discards.
         EXPECT_EQ(dm.cdsCfgConexao.state(), parou ? TableState::Insert : TableState::Browse);
-        if (parou)
-            dm.cdsCfgConexao.cancel();
         EXPECT_EQ(conexoes(), c.conexoes);
         EXPECT_EQ(enviados(), c.enviados);
     }
