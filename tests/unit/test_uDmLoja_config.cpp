@@ -287,7 +287,7 @@ TEST_F(ConfigTeste, UnparsableFilesRaiseAClearMessageAndLeaveTheListEmpty)
     }
 }
 
-TEST_F(ConfigTeste, OddEntriesLoadAsSpecifiedOrStopTheLoad)
+TEST_F(ConfigTeste, OddEntriesLoadWithDefaultsOrStopTheLoad)
 {
     struct Caso {
         const char* nome;
