@@ -886,3 +886,16 @@ QVariant MemTable::valueAt(int viewRow, int fieldIndex) const
         return m_buffer[size_t(fieldIndex)];
     return storedValue(m_view[size_t(viewRow)], fieldIndex);
 }
+
+QVariant MemTable::maxValue(const QString& fieldName) const
+{
+    const MemColumn& column = *m_columns[size_t(fieldByName(fieldName).index())];
+    int best = -1;
+    for (int slot = 0; slot < m_slotCount; ++slot) {
+        if (!m_alive[size_t(slot)] || column.isNull(slot))
+            continue;
+        if (best < 0 || column.compare(slot, best) > 0)
+            best = slot;
+    }
+    return best < 0 ? QVariant() : column.get(best);
+}

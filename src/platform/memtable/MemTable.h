@@ -116,6 +116,10 @@ public:
     std::function<void(MemTable&)> afterScroll;
     std::function<void(MemTable&)> onCalcFields;
 
+    // Highest stored value of the field over every row, also those outside
+    // the filter, the master link or the view; null when there is none.
+    QVariant maxValue(const QString& fieldName) const;
+
 signals:
     void changed(); // rows, state or view changed (post, append, delete, filter...)
     void recordChanged(); // only the active record: a field set, edit started or cancelled
