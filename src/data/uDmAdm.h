@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/firebird/FbConnection.h"
 #include "platform/memtable/DataSource.h"
 #include "platform/memtable/MemTable.h"
 
@@ -18,6 +19,18 @@ public:
     // current connection's Nome are visible.
     MemTable cdsDbVersao{QStringLiteral("cdsDbVersao")};
     DataSource dsDbVersao{&cdsDbVersao};
+
+    // The maker's admin database; it connects at its first query and stays open.
+    FbConnection IBServerAdm;
+    void IBServerAdmBeforeConnect(FbConnection& Sender);
+    // Loads the active scripts newer than pUltimaVersao for the connection
+    // pDbNome. A failure of the admin query ends the program (close-on-error).
+    bool DbVersao_Pesquisar(const QString& pDbNome, const QString& pUltimaVersao, bool pLimparCds);
+
+private:
+    void limparScriptsDaConexao();
+
+    TDmLoja& m_dmLoja;
 };
 
 extern TDmAdm* DmAdm;

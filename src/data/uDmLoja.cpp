@@ -1,6 +1,11 @@
 #include "data/uDmLoja.h"
 
+#include "data/bibliotecaDb_Gdb.h"
+#include "platform/Settings.h"
+#include "platform/firebird/FbQuery.h"
+
 #include "lib/bibliotecaDB.h"
+#include "lib/bibliotecaData.h"
 #include "lib/bibliotecaFormsDialogs.h"
 #include "lib/bibliotecaWindows.h"
 #include "platform/AppFolder.h"
@@ -135,6 +140,7 @@ struct TDmLoja::CopiaConexao {
 
 TDmLoja::TDmLoja(QObject* parent) : QObject(parent)
 {
+    IBServerLoja.setBeforeConnect([this](FbConnection& sender) { IBServerLojaBeforeConnect(sender); });
     declararCfgConexao();
     declararCfgConexaoEnviado();
     declararCfgConexaoLoja01();
@@ -215,8 +221,7 @@ void TDmLoja::DataModuleCreate()
 
 void TDmLoja::vXmlEnvIni(QDate hoje)
 {
-    // One month back, the day clamped to the shorter month (31 March -> 28/29 February).
-    const QDate inicio = hoje.addMonths(-1);
+    const QDate inicio = DataDecrementaMes(hoje, 1);
     vXmlEnvAno = inicio.year();
     vXmlEnvMes = inicio.month();
 }
@@ -569,4 +574,50 @@ void TDmLoja::lerArqEnv(const QDomElement& arqEnv, int nr)
             campo->setAsString(textoFilho(listLoja, campo->name()));
         t.post();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Store database connection
+// ---------------------------------------------------------------------------
+
+QString DbLojaServidor(const QString& pServidor, int pPorta)
+{
+    if (pServidor.contains(QLatin1Char('/')) || pPorta == 3050)
+        return pServidor;
+    return pServidor + QLatin1Char('/') + QString::number(pPorta);
+}
+
+QString DbLojaArquivo(const QString& pPath)
+{
+    return pPath + (pPath.contains(QLatin1Char('/')) ? QStringLiteral("/DORLEN.GDB") : QStringLiteral("\\DORLEN.GDB"));
+}
+
+void TDmLoja::IBServerLojaBeforeConnect(FbConnection& Sender)
+{
+    const auto texto = [this](const char* nome) { return cdsCfgConexao.fieldByName(QLatin1String(nome)).asString(); };
+    Sender.setClientLibrary(DbFbPathClientDLL());
+    Sender.setUser(texto("Usuario"));
+    Sender.setPassword(texto("Senha") + settings().lojaSufixoSenha);
+    Sender.setServer(DbLojaServidor(texto("Servidor"), cdsCfgConexao.fieldByName(QStringLiteral("Porta")).asInteger()));
+    Sender.setDatabase(DbLojaArquivo(texto("Path")));
+}
+
+QString TDmLoja::Param01_DbVersao(QString& pMsgErro, bool& pDbConnected)
+{
+    QString versao;
+    pMsgErro.clear();
+    try {
+        IBServerLoja.disconnect();
+        IBServerLoja.connect();
+        std::unique_ptr<FbQuery> query;
+        CriaQuery(IBServerLoja, query, nullptr);
+        if (DbFbExisteField(*query, QStringLiteral("Param01"), QStringLiteral("DbVersao"))
+            && DbQryAbrir(*query, QStringLiteral("select DbVersao from Param01"), false, false, false, true))
+            versao = query->value(QStringLiteral("DbVersao")).toString();
+    } catch (const std::exception& e) {
+        pMsgErro = QString::fromUtf8(e.what());
+    }
+    pDbConnected = IBServerLoja.connected();
+    IBServerLoja.disconnect();
+    return versao;
 }

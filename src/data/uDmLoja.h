@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/firebird/FbConnection.h"
 #include "platform/memtable/DataSource.h"
 #include "platform/memtable/MemTable.h"
 
@@ -12,6 +13,12 @@ class QDomDocument;
 class QDomElement;
 
 enum class TMoverPara { pParaCima, pParaBaixo };
+
+// Server text for a store: the port goes after "/" unless the server already
+// names one or it is the default 3050.
+QString DbLojaServidor(const QString& pServidor, int pPorta);
+// The store database file inside the configured folder.
+QString DbLojaArquivo(const QString& pPath);
 
 // Store data module: the connection list, the delivery ledger and the store
 // list, and the configuration file that keeps the first two between runs.
@@ -62,6 +69,14 @@ public:
     // file is replaced only by a complete new one; a failure raises
     // PelstromError after the tables' view is restored.
     void XmlConfigGrava(QObject* pChamadoPeloForm);
+
+    // One connection for every store database: it reaches the database of
+    // the list's current row, whose values it takes each time it connects.
+    FbConnection IBServerLoja;
+    void IBServerLojaBeforeConnect(FbConnection& Sender);
+    // The schema version the current connection's database records (empty
+    // when unknown). Never raises: a failure ends up in pMsgErro.
+    QString Param01_DbVersao(QString& pMsgErro, bool& pDbConnected);
 
     void cdsCfgConexaoAfterInsert(MemTable& DataSet);
     void cdsCfgConexaoAfterEdit(MemTable& DataSet);
