@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""A fixed HTTP page on 127.0.0.1 for tests and the demo.
+
+Every GET answers the same body with the chosen status. The port actually
+bound is printed on the first line of standard output once the server listens.
+
+  http-echo.py [--port N] (--body TEXT | --body-file PATH) [--status CODE] [--delay SECONDS]
+"""
+import argparse
+import http.server
+import sys
+import time
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--body", help="body text (UTF-8)")
+    source.add_argument("--body-file", help="file whose bytes are the body")
+    parser.add_argument("--status", type=int, default=200)
+    parser.add_argument("--delay", type=float, default=0.0,
+                        help="seconds to wait before answering (a stalled page)")
+    return parser.parse_args()
+
+
+def read_body(arguments):
+    if arguments.body_file is not None:
+        with open(arguments.body_file, "rb") as source:
+            return source.read()
+    return arguments.body.encode("utf-8")
+
+
+def make_handler(body, status, delay):
+    class FixedPage(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_GET(self):
+            if delay > 0:
+                time.sleep(delay)
+            self.send_response(status)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, format, *args):
+            sys.stderr.write("http-echo: " + (format % args) + "\n")
+
+    return FixedPage
+
+
+def main():
+    arguments = parse_arguments()
+    handler = make_handler(read_body(arguments), arguments.status, arguments.delay)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", arguments.port), handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,42 @@
+#include "app/bibliotecaParamDoExe.h"
+
+#include <QCoreApplication>
+
+bool pParamAuto = false;
+bool pParamShow = false;
+QString pIpScript;
+bool pParamHelp = false;
+
+namespace {
+constexpr int examinedArguments = 5;
+constexpr QLatin1String ipScriptPrefix("IPSCRIPT:");
+
+void applyArgument(const QString& argument)
+{
+    const QString upper = argument.toUpper();
+    if (upper == QLatin1String("A"))
+        pParamAuto = true;
+    else if (upper == QLatin1String("SHOW"))
+        pParamShow = true;
+    else if (argument.left(ipScriptPrefix.size()).toUpper() == ipScriptPrefix)
+        pIpScript = argument.mid(ipScriptPrefix.size());
+    else if (upper == QLatin1String("?"))
+        pParamHelp = true;
+}
+}
+
+bool ParamDoExe_LeParamStr(const QStringList& arguments)
+{
+    pParamAuto = false;
+    pParamShow = false;
+    pIpScript.clear();
+    pParamHelp = false;
+    for (int i = 1; i <= examinedArguments && i < arguments.size(); ++i)
+        applyArgument(arguments.at(i));
+    return true;
+}
+
+bool ParamDoExe_LeParamStr()
+{
+    return ParamDoExe_LeParamStr(QCoreApplication::arguments());
+}

@@ -1,0 +1,117 @@
+#include "lib/bibliotecaDisco.h"
+
+#include "lib/bibliotecaErroTraduz.h"
+#include "lib/bibliotecaFormsDialogs.h"
+#include "platform/SilentAbort.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+bool isSeparator(QChar c)
+{
+    return c == QDir::separator() || c == u'/';
+}
+
+qsizetype firstSeparator(const QString& texto)
+{
+    for (qsizetype i = 0; i < texto.size(); ++i)
+        if (isSeparator(texto[i]))
+            return i;
+    return -1;
+}
+
+QString withoutTrailingSeparator(const QString& pasta)
+{
+    if (pasta.size() > 1 && isSeparator(pasta.back()))
+        return pasta.chopped(1);
+    return pasta;
+}
+
+QString nextPiece(const QString& resto, bool subPastas)
+{
+    if (!subPastas)
+        return resto;
+    if (resto.size() >= 2 && isSeparator(resto[0]) && isSeparator(resto[1]))
+        return resto.left(2);
+    const qsizetype separador = firstSeparator(resto);
+    return separador < 0 ? resto : resto.left(separador + 1);
+}
+
+// A drive, the root or the start of a network path: nothing there to create.
+bool isRootPiece(const QString& piece)
+{
+#ifdef Q_OS_WIN
+    if ((piece.size() == 2 || piece.size() == 3) && piece[1] == u':')
+        return true;
+#endif
+    for (const QChar c : piece)
+        if (!isSeparator(c))
+            return false;
+    return true;
+}
+
+// Creates one level; answers the system's reason when it could not.
+QString ensureLevel(const QString& pasta)
+{
+    if (QFileInfo(pasta).isDir())
+        return {};
+    std::error_code erro;
+    std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(pasta).toStdString()), erro);
+    if (erro)
+        return QString::fromLocal8Bit(erro.message().c_str());
+    return {};
+}
+
+// Levels that cannot be created (such as the server level of a network path)
+// do not stop the walk; only the folder asked for must exist at the end.
+void walk(const QString& nomeSubDir, bool subPastas)
+{
+    QString resto = nomeSubDir;
+    QString acumulado;
+    QString ultimaFalha;
+    while (!resto.isEmpty()) {
+        const QString piece = nextPiece(resto, subPastas);
+        acumulado += piece;
+        if (!isRootPiece(piece)) {
+            const QString motivo = ensureLevel(withoutTrailingSeparator(acumulado));
+            if (!motivo.isEmpty())
+                ultimaFalha = motivo;
+        }
+        resto.remove(0, piece.size());
+    }
+    ui().processEvents();
+    if (!nomeSubDir.isEmpty() && !QFileInfo(withoutTrailingSeparator(nomeSubDir)).isDir()) {
+        QString texto = QStringLiteral("Não foi possível criar a pasta \"") + nomeSubDir + QStringLiteral("\".");
+        if (!ultimaFalha.isEmpty())
+            texto += QStringLiteral("\r\n") + ultimaFalha;
+        throw PelstromError(texto);
+    }
+}
+}
+
+bool DiretorioCriar(const QString& NomeSubDir, bool pPastasSubPastas, bool pSeErroFinalizarAplicativo,
+    int pQtTentativas)
+{
+    for (int restantes = pQtTentativas;; --restantes) {
+        try {
+            walk(NomeSubDir, pPastasSubPastas);
+            return true;
+        } catch (const std::exception& e) {
+            if (restantes >= 1) {
+                QThread::msleep(100);
+                continue;
+            }
+            Erro(MessageTraduz(QString::fromUtf8(e.what())));
+            if (pSeErroFinalizarAplicativo)
+                requestTermination();
+            return false;
+        }
+    }
+}
