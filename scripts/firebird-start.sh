@@ -127,7 +127,7 @@ _pelstrom_fb_start() {
     {
         flock 9
         _fb_up || rc=1
-    } 9>/tmp/pelstrom-firebird-start.lock
+    } 9>>/tmp/pelstrom-firebird-start.lock || rc=1
     unset -f _fb_log _fb_answers _fb_running _fb_conf_set _fb_fix_dirs _fb_sql_literal \
         _fb_set_password_embedded _fb_set_password_remote _fb_record_password _fb_stop \
         _fb_start _fb_wait _fb_up

@@ -1,0 +1,137 @@
+#include "platform/firebird/FbTransaction.h"
+
+#include "platform/firebird/FbClient.h"
+#include "platform/firebird/FbStatus.h"
+
+namespace {
+const unsigned char transactionParameters[] = {
+    isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+
+QString noConnectionText()
+{
+    return FbError::joinLines({QStringLiteral("A conexão desta transação não existe mais.")});
+}
+}
+
+FbTransaction::FbTransaction(FbConnection& connection)
+    : connection_(&connection)
+{
+    connection_->addUser(this);
+}
+
+FbTransaction::~FbTransaction()
+{
+    abandon();
+    if (connection_)
+        connection_->removeUser(this);
+}
+
+FbConnection& FbTransaction::connection() const
+{
+    if (!connection_)
+        throw FbError(noConnectionText());
+    return *connection_;
+}
+
+void FbTransaction::start()
+{
+    FbConnection& connection = this->connection();
+    if (active())
+        throw FbError(FbError::joinLines({QStringLiteral("A transação já está ativa.")}));
+    connection.connect();
+    FbStatus status(connection.client());
+    Firebird::ITransaction* handle = connection.attachment()->startTransaction(status.get(),
+        sizeof transactionParameters, transactionParameters);
+    status.check(connection.codec());
+    handle_ = handle;
+}
+
+void FbTransaction::requireActive() const
+{
+    if (!active())
+        throw FbError(FbError::joinLines({QStringLiteral("A transação não está ativa.")}));
+}
+
+// commit and rollback release the interface when they succeed.
+void FbTransaction::commit()
+{
+    requireActive();
+    FbStatus status(connection_->client());
+    handle_->commit(status.get());
+    status.check(connection_->codec());
+    handle_ = nullptr;
+}
+
+void FbTransaction::rollback()
+{
+    requireActive();
+    FbStatus status(connection_->client());
+    handle_->rollback(status.get());
+    status.check(connection_->codec());
+    handle_ = nullptr;
+}
+
+void FbTransaction::commitRetaining()
+{
+    requireActive();
+    FbStatus status(connection_->client());
+    handle_->commitRetaining(status.get());
+    status.check(connection_->codec());
+}
+
+void FbTransaction::rollbackRetaining()
+{
+    requireActive();
+    FbStatus status(connection_->client());
+    handle_->rollbackRetaining(status.get());
+    status.check(connection_->codec());
+}
+
+void FbTransaction::close()
+{
+    if (!active())
+        return;
+    switch (closeAction_) {
+    case FbCloseAction::Commit: commit(); break;
+    case FbCloseAction::CommitRetaining: commitRetaining(); break;
+    case FbCloseAction::Rollback: rollback(); break;
+    case FbCloseAction::RollbackRetaining: rollbackRetaining(); break;
+    }
+}
+
+void FbTransaction::rollbackQuietly()
+{
+    if (!active())
+        return;
+    FbStatus status(connection_->client());
+    handle_->rollback(status.get());
+    if (status.failed())
+        handle_->release();
+    handle_ = nullptr;
+}
+
+void FbTransaction::abandon()
+{
+    if (!active())
+        return;
+    const bool commits = closeAction_ == FbCloseAction::Commit || closeAction_ == FbCloseAction::CommitRetaining;
+    if (commits) {
+        FbStatus status(connection_->client());
+        handle_->commit(status.get());
+        if (!status.failed()) {
+            handle_ = nullptr;
+            return;
+        }
+    }
+    rollbackQuietly();
+}
+
+void FbTransaction::connectionClosing()
+{
+    abandon();
+}
+
+void FbTransaction::connectionDestroyed()
+{
+    connection_ = nullptr;
+}
