@@ -24,6 +24,10 @@ scripts=30
 rounds=3
 baseline_only=0
 SECONDS_TAKEN=""
+baseline_times=()
+pelstrom_times=()
+pelstrom_ok=1
+round_pelstrom=""
 
 usage() {
     echo "usage: bench/update-run.sh [--stores N] [--scripts N] [--rounds N] [--baseline-only]" >&2
@@ -178,6 +182,28 @@ run_pelstrom() {
     fi
 }
 
+baseline_round() {
+    run_baseline
+    baseline_times+=("$SECONDS_TAKEN")
+}
+
+# After the first run that did not do the work the program is not run again.
+pelstrom_round() {
+    if [ "$pelstrom_ok" -eq 0 ]; then
+        round_pelstrom="not run"
+        [ "$baseline_only" -eq 1 ] || round_pelstrom="not measured"
+        return 0
+    fi
+    run_pelstrom
+    if [ -n "$SECONDS_TAKEN" ]; then
+        pelstrom_times+=("$SECONDS_TAKEN")
+        round_pelstrom="$SECONDS_TAKEN s"
+    else
+        pelstrom_ok=0
+        round_pelstrom="not measured"
+    fi
+}
+
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 print_header() {
@@ -214,22 +240,19 @@ main() {
     pl_write_cfg "$bench" "${pairs[@]}"
 
     print_header
-    local round line pelstrom_times=() baseline_times=() pelstrom_ok=$((1 - baseline_only))
+    [ "$baseline_only" -eq 0 ] || pelstrom_ok=0
+    local round
     for round in $(seq 1 "$rounds"); do
-        run_baseline
-        baseline_times+=("$SECONDS_TAKEN")
-        line="round $round: baseline (isql-fb) $SECONDS_TAKEN s"
-        if [ "$pelstrom_ok" -eq 1 ]; then
-            run_pelstrom
-            if [ -n "$SECONDS_TAKEN" ]; then
-                pelstrom_times+=("$SECONDS_TAKEN")
-                line+=", pelstrom A $SECONDS_TAKEN s"
-            else
-                pelstrom_ok=0
-                line+=", pelstrom A not measured"
-            fi
+        # Sides take turns going first, so a drift of the machine's load
+        # does not always fall on the same one.
+        if [ $((round % 2)) -eq 1 ]; then
+            baseline_round
+            pelstrom_round
+        else
+            pelstrom_round
+            baseline_round
         fi
-        echo "$line"
+        echo "round $round: baseline (isql-fb) ${baseline_times[-1]} s, pelstrom A ${round_pelstrom}"
     done
 
     local baseline pelstrom

@@ -69,7 +69,7 @@ pl_value() {
 pl_show() {
     local out
     out="$(pl_isql "$1" 2>&1)" || true
-    out="$(printf '%s\n' "$out" | sed -e '/^[[:space:]]*$/d' -e "s/^/$2/")"
+    out="$(printf '%s\n' "$out" | tr -d '\r' | sed -e '/^[[:space:]]*$/d' -e "s/^/$2/")"
     if [ -n "$out" ]; then
         printf '%s\n' "$out"
     else
