@@ -1,5 +1,6 @@
 #include "app/uFrmPrincipalUpdate.h"
 
+#include "app/SenhaDelegate.h"
 #include "app/bibliotecaParamDoExe.h"
 #include "data/uDmAdm.h"
 #include "data/bibliotecaDb_Gdb.h"
@@ -151,6 +152,7 @@ void TFrmPrincipal::ligarGrades()
         colunas({"XmlGerarAutomatico", "Nome", "Servidor", "Path", "Porta", "Usuario", "Senha"},
             {{"Usuario", "Usuário"}}),
         false);
+    DBGrid1->setItemDelegateForColumn(6, new SenhaDelegate(DBGrid1));
 }
 
 void TFrmPrincipal::FormCreate()

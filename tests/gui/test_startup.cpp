@@ -1,0 +1,101 @@
+#include "app/bibliotecaParamDoExe.h"
+#include "app/uFrmPrincipalUpdate.h"
+#include "data/uDmLoja.h"
+#include "lib/biblioteca.h"
+#include "platform/AppFolder.h"
+#include "platform/Settings.h"
+#include "platform/SilentAbort.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace {
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setAppFolder(programFolder.path());
+        reloadSettings();
+        ParamDoExe_LeParamStr(QStringList{QStringLiteral("pelstrom")});
+    }
+    void TearDown() override
+    {
+        ParamDoExe_LeParamStr(QStringList{QStringLiteral("pelstrom")});
+        clearTerminationRequest();
+    }
+
+    QTemporaryDir programFolder;
+    RecordingUiScope screen;
+};
+}
+
+TEST_F(StartUp, WithoutConfigurationFileHelpFirstThenMissingFileAndConfigPage)
+{
+    ParamDoExe_LeParamStr({QStringLiteral("pelstrom"), QStringLiteral("?")});
+    DataConfirmada = QDate(2000, 1, 1);
+    TFrmPrincipal window;
+    EXPECT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Atualizador de bancos"));
+    EXPECT_EQ(DataConfirmada, QDate::currentDate());
+    ASSERT_EQ(screen.host.shown.size(), 2);
+    EXPECT_EQ(screen.host.shown[0].text, QString::fromUtf8(TEXTO_AJUDA_PARAMETROS));
+    EXPECT_TRUE(screen.host.shown[0].text.startsWith(QStringLiteral("Parametros válidos:\r\n\r\n   A   = ")));
+    EXPECT_EQ(screen.host.shown[1].text, QStringLiteral("Arquivo de configuração não foi encontrado!"));
+    EXPECT_EQ(window.Notebook1->currentIndex(), int(TFrmPrincipalTela::tConfig));
+    EXPECT_FALSE(window.btnAtualizacaoAtualizar->isEnabled());
+    EXPECT_TRUE(DmLoja->cdsCfgConexao.isEmpty());
+    EXPECT_FALSE(terminationRequested());
+}
+
+TEST_F(StartUp, ConfigurationFileLoadsAndTheUpdatePageOpens)
+{
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
+        programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
+    TFrmPrincipal window;
+    EXPECT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    EXPECT_TRUE(screen.host.shown.isEmpty());
+    EXPECT_EQ(window.Notebook1->currentIndex(), int(TFrmPrincipalTela::tDbAtualizacao));
+    EXPECT_EQ(DmLoja->cdsCfgConexao.recordCount(), 2);
+    EXPECT_FALSE(window.btnAtualizacaoAtualizar->isEnabled());
+}
+
+TEST_F(StartUp, PageSwitchRefusedWithUnsavedEdits)
+{
+    TFrmPrincipal window;
+    ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    screen.host.shown.clear();
+    DmLoja->vCdsCfgConexao_Alteracao = true;
+    window.SelecionaTela(TFrmPrincipalTela::tDbAtualizacao);
+    EXPECT_EQ(window.Notebook1->currentIndex(), int(TFrmPrincipalTela::tConfig));
+    EXPECT_EQ(screen.host.texts(QStringLiteral("information")),
+        QStringList{QStringLiteral("Antes de alterar a guia deverá salvar as alterações!")});
+}
+
+TEST_F(StartUp, PasswordColumnIsMasked)
+{
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
+        programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
+    TFrmPrincipal window;
+    ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    QAbstractItemModel* model = window.DBGrid1->model();
+    const int senha = 6;
+    ASSERT_EQ(model->headerData(senha, Qt::Horizontal).toString(), QStringLiteral("Senha"));
+    const QString stored = model->index(0, senha).data().toString();
+    ASSERT_FALSE(stored.isEmpty());
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(window.DBGrid1->itemDelegateForColumn(senha));
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(stored, QLocale()), QString(stored.size(), QChar(0x25CF)));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
