@@ -111,8 +111,24 @@ void TFrmPrincipal::montarTela()
 
     auto* paginaConfig = new QWidget;
     DBGrid1 = new QTableView(paginaConfig);
+    btnConfigParaCima = new QPushButton(QStringLiteral("▲"));
+    btnConfigParaBaixo = new QPushButton(QStringLiteral("▼"));
+    btnConfigSalvar = new QPushButton(QStringLiteral("Salvar"));
+    btnConfigCancelar = new QPushButton(QStringLiteral("Cancelar"));
+    auto* ordenamento = new QVBoxLayout;
+    ordenamento->addWidget(btnConfigParaCima);
+    ordenamento->addWidget(btnConfigParaBaixo);
+    ordenamento->addStretch();
+    auto* lista = new QHBoxLayout;
+    lista->addLayout(ordenamento);
+    lista->addWidget(DBGrid1);
+    auto* rodapeConfig = new QHBoxLayout;
+    rodapeConfig->addStretch();
+    rodapeConfig->addWidget(btnConfigSalvar);
+    rodapeConfig->addWidget(btnConfigCancelar);
     auto* config = new QVBoxLayout(paginaConfig);
-    config->addWidget(DBGrid1);
+    config->addLayout(lista);
+    config->addLayout(rodapeConfig);
 
     Notebook1 = new QStackedWidget;
     Notebook1->addWidget(paginaAtualizacao);
@@ -125,6 +141,15 @@ void TFrmPrincipal::montarTela()
         [this] { runGuarded([this] { SelecionaTela(TFrmPrincipalTela::tDbAtualizacao); }); });
     connect(btnConfig, &QPushButton::clicked, this,
         [this] { runGuarded([this] { SelecionaTela(TFrmPrincipalTela::tConfig); }); });
+    const auto comando = [this](QPushButton* botao, void (TFrmPrincipal::*handler)()) {
+        connect(botao, &QPushButton::clicked, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    comando(btnConfigSalvar, &TFrmPrincipal::btnConfigSalvarClick);
+    comando(btnConfigCancelar, &TFrmPrincipal::btnConfigCancelarClick);
+    connect(btnConfigParaCima, &QPushButton::clicked, this,
+        [this] { runGuarded([this] { DmLoja->ConexaoMover(this, TMoverPara::pParaCima, 1); }); });
+    connect(btnConfigParaBaixo, &QPushButton::clicked, this,
+        [this] { runGuarded([this] { DmLoja->ConexaoMover(this, TMoverPara::pParaBaixo, 1); }); });
     connect(btnAtualizacaoPesquisar, &QPushButton::clicked, this,
         [this] { runGuarded([this] { btnAtualizacaoPesquisarClick(); }); });
     connect(btnAtualizacaoAtualizar, &QPushButton::clicked, this,
@@ -222,6 +247,32 @@ void TFrmPrincipal::btnAtualizacaoAtualizarClick()
     } restaurar{conexoes, filtroAnterior};
     DbCdsFilter(conexoes, QStringLiteral("(QtPelstrom>=1)"));
     DbAtualizar(1);
+}
+
+void TFrmPrincipal::btnConfigSalvarClick()
+{
+    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    if (conexoes.state() == TableState::Edit || conexoes.state() == TableState::Insert)
+        conexoes.post();
+    if (conexoes.isEmpty()) {
+        Informacao(this, QStringLiteral("É necessário cadastra pelo menos uma conexão!"));
+        return;
+    }
+    DmLoja->XmlConfigGrava(this);
+    DmLoja->vCdsCfgConexao_Alteracao = false;
+}
+
+void TFrmPrincipal::btnConfigCancelarClick()
+{
+    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    if (conexoes.state() == TableState::Edit || conexoes.state() == TableState::Insert)
+        conexoes.cancel();
+    // Also with every connection removed: a cancel brings the saved list back.
+    if (DmLoja->XmlConfigArquivoExiste(nullptr, false))
+        DmLoja->XmlConfigLe(nullptr);
+    else
+        DbAbrirCds(conexoes, true);
+    DmLoja->vCdsCfgConexao_Alteracao = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,10 @@ public:
     QPushButton* btnConfig;
     QPushButton* btnAtualizacaoPesquisar;
     QPushButton* btnAtualizacaoAtualizar;
+    QPushButton* btnConfigParaCima;
+    QPushButton* btnConfigParaBaixo;
+    QPushButton* btnConfigSalvar;
+    QPushButton* btnConfigCancelar;
     QCheckBox* cbAtualizacaoForcar;
     QStackedWidget* Notebook1;
     QTableView* DBGrid1;
@@ -54,6 +58,10 @@ private:
     void restaurarConexoes(const QString& filtro, int registro);
     void btnAtualizacaoPesquisarClick();
     void btnAtualizacaoAtualizarClick();
+
+public:
+    void btnConfigSalvarClick();
+    void btnConfigCancelarClick();
 
     QList<MemTableModel*> models_;
 };

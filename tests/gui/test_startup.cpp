@@ -93,6 +93,42 @@ TEST_F(StartUp, PasswordColumnIsMasked)
     EXPECT_EQ(delegate->displayText(stored, QLocale()), QString(stored.size(), QChar(0x25CF)));
 }
 
+TEST_F(StartUp, CancelWithEveryConnectionRemovedReloadsTheFile)
+{
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
+        programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
+    TFrmPrincipal window;
+    ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    while (!conexoes.isEmpty())
+        conexoes.deleteRecord();
+    DmLoja->vCdsCfgConexao_Alteracao = true;
+
+    window.btnConfigSalvarClick();
+    EXPECT_EQ(screen.host.texts(QStringLiteral("information")),
+        QStringList{QStringLiteral("É necessário cadastra pelo menos uma conexão!")});
+    window.btnConfigCancelarClick();
+    EXPECT_EQ(conexoes.recordCount(), 2);
+    EXPECT_FALSE(DmLoja->vCdsCfgConexao_Alteracao);
+}
+
+TEST_F(StartUp, CancelWithoutFileEmptiesTheListAndSaveWritesIt)
+{
+    TFrmPrincipal window;
+    ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    conexoes.append();
+    conexoes.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Matriz"));
+    window.btnConfigCancelarClick();
+    EXPECT_TRUE(conexoes.isEmpty());
+
+    conexoes.append();
+    conexoes.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Matriz"));
+    window.btnConfigSalvarClick();
+    EXPECT_FALSE(DmLoja->vCdsCfgConexao_Alteracao);
+    EXPECT_TRUE(QFile::exists(programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
