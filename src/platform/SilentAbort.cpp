@@ -5,6 +5,12 @@
 #include <QCoreApplication>
 
 namespace {
+std::function<QString(const QString&)>& guardFilter()
+{
+    static std::function<QString(const QString&)> filter;
+    return filter;
+}
+
 bool& terminationFlag()
 {
     static bool flag = false;
@@ -29,11 +35,6 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-std::function<QString(const QString&)>& guardFilter()
-{
-    static std::function<QString(const QString&)> filter;
-    return filter;
-}
 
 void setGuardMessageFilter(std::function<QString(const QString&)> filter)
 {
