@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QTime>
 
+#include <ibase.h>
+
 // ---------------------------------------------------------------------------
 // In-memory table helpers
 // ---------------------------------------------------------------------------
@@ -173,7 +175,28 @@ QString DbTextoParaSqlAsp(const QString& pTexto)
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kRedeInterrompida = QStringLiteral("Unable to complete network request to host");
+
+// A failed connect names the host; a connection broken later reaches this
+// client only as the failed read or write.
+bool conexaoPerdida(const QString& erro)
+{
+    return erro.contains(QStringLiteral("Unable to complete network request to host"))
+        || erro.contains(QStringLiteral("Error reading data from the connection"))
+        || erro.contains(QStringLiteral("Error writing data to the connection"));
+}
+
+// The text as a list of lines gives it back: every line (CR, LF or CRLF
+// ended) followed by CRLF; a final line break adds no empty line.
+QString linhasComCrLf(const QString& texto)
+{
+    QString linhas = texto;
+    linhas.replace(kCrLf, QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (linhas.isEmpty())
+        return linhas;
+    if (linhas.endsWith(QLatin1Char('\n')))
+        linhas.chop(1);
+    return linhas.split(QLatin1Char('\n')).join(kCrLf) + kCrLf;
+}
 
 QString pastaDoLog()
 {
@@ -228,14 +251,27 @@ struct CursorPadraoAoSair {
     bool pShowErro)
 {
     const QString traduzida = MessageTraduz(erro);
-    const QString mensagem = erro.contains(kRedeInterrompida) ? mensagemConexaoPerdida(traduzida)
-                                                              : mensagemGeral(logArquivo, traduzida);
+    const QString mensagem = conexaoPerdida(erro) ? mensagemConexaoPerdida(traduzida)
+                                                  : mensagemGeral(logArquivo, traduzida);
     TecladoDesabilitar(false);
     if (pShowErro)
         Erro(mensagem);
     if (pApplicationCloseOnErro)
         requestTermination();
     Abort(erro);
+}
+
+// CHAR comes from the server padded to its length; the program compares and
+// stores its codes without the padding ("1", not "1 ").
+QVariant valorDaQuery(const FbQuery& origem, int indice)
+{
+    QVariant valor = origem.value(indice);
+    if (origem.fieldInfo(indice).sqlType != SQL_TEXT || valor.typeId() != QMetaType::QString)
+        return valor;
+    QString texto = valor.toString();
+    while (texto.endsWith(QLatin1Char(' ')))
+        texto.chop(1);
+    return texto;
 }
 
 void copiarLinhaDaQuery(FbQuery& origem, MemTable& destino)
@@ -247,7 +283,7 @@ void copiarLinhaDaQuery(FbQuery& origem, MemTable& destino)
             continue;
         const int indice = origem.fieldIndex(campo.name());
         if (indice >= 0)
-            campo.setValue(origem.value(indice));
+            campo.setValue(valorDaQuery(origem, indice));
     }
     destino.post();
 }
@@ -329,11 +365,9 @@ bool DbExecSQLBanco(FbQuery& pIBCQuery, bool pThread, bool pApplicationCloseOnEr
         prepararRelatoDoErro(pThread);
         const QString erro = QString::fromUtf8(e.what());
         MostrarOcupado(false);
-        QString sql = pIBCQuery.sql();
-        sql.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), kCrLf);
-        const QString log = gravarLogSql(sql + kCrLf);
+        const QString log = gravarLogSql(linhasComCrLf(pIBCQuery.sql()));
         trazerAoPrimeiroPlano();
-        if (!erro.contains(kRedeInterrompida)
+        if (!conexaoPerdida(erro)
             && erro.contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint"))) {
             const QString mensagem = MessageTraduz(erro) + kCrLf + QStringLiteral("Dados já importados.");
             if (pShowErro)
