@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QTime>
 
-#include <ibase.h>
 
 // ---------------------------------------------------------------------------
 // In-memory table helpers
@@ -261,19 +260,6 @@ struct CursorPadraoAoSair {
     Abort(erro);
 }
 
-// CHAR comes from the server padded to its length; the program compares and
-// stores its codes without the padding ("1", not "1 ").
-QVariant valorDaQuery(const FbQuery& origem, int indice)
-{
-    QVariant valor = origem.value(indice);
-    if (origem.fieldInfo(indice).sqlType != SQL_TEXT || valor.typeId() != QMetaType::QString)
-        return valor;
-    QString texto = valor.toString();
-    while (texto.endsWith(QLatin1Char(' ')))
-        texto.chop(1);
-    return texto;
-}
-
 void copiarLinhaDaQuery(FbQuery& origem, MemTable& destino)
 {
     destino.append();
@@ -283,7 +269,7 @@ void copiarLinhaDaQuery(FbQuery& origem, MemTable& destino)
             continue;
         const int indice = origem.fieldIndex(campo.name());
         if (indice >= 0)
-            campo.setValue(valorDaQuery(origem, indice));
+            campo.setValue(origem.value(indice));
     }
     destino.post();
 }

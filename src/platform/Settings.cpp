@@ -37,7 +37,7 @@ Settings Settings::load(const QString& iniPath)
     s.admSenha = text("Adm/Senha");
     s.lojaSufixoSenha = text("Loja/SufixoSenha");
     s.firebirdCharset = text("Firebird/Charset", QStringLiteral("UTF8"));
-    s.pastaRaiz = QDir::toNativeSeparators(text("Pastas/Raiz", defaultRootFolder()));
+    s.pastaRaiz = QDir::toNativeSeparators(QDir::cleanPath(text("Pastas/Raiz", defaultRootFolder())));
     s.ipEcho = text("Internet/IpEcho", QStringLiteral("http://checkip.dyndns.org/"));
     s.emailCaArquivo = text("Email/CaArquivo");
     return s;

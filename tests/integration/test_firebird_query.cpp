@@ -71,7 +71,7 @@ TEST_F(FbQueryTest, EveryColumnTypeArrivesAsItsQtValue)
         {"C_DEC", -1.5, QMetaType::Double},
         {"C_DOUBLE", 2.5e10, QMetaType::Double},
         {"C_FLOAT", 0.5, QMetaType::Double},
-        {"C_CHAR", QStringLiteral("çã "), QMetaType::QString},
+        {"C_CHAR", QStringLiteral("çã"), QMetaType::QString}, // fixed-length padding dropped
         {"C_VARCHAR", QStringLiteral("Ação 'quote'"), QMetaType::QString},
         {"C_DATE", QDate(2025, 3, 1), QMetaType::QDate},
         {"C_TIME", QTime(14, 30, 5, 123), QMetaType::QTime},

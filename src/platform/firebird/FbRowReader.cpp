@@ -150,9 +150,9 @@ QVariant FbRowReader::text(const FbFieldInfo& field, const char* data, unsigned 
         return bytes;
     QString decoded = codec_.decode(bytes);
     if (field.sqlType == SQL_TEXT) {
-        // Multi-byte sets pad CHAR(n) to n * max bytes; keep n characters.
-        const qsizetype declared = field.length / FbTextCodec::maxBytesPerChar(field.charset);
-        while (decoded.size() > declared && decoded.endsWith(QLatin1Char(' ')))
+        // CHAR arrives padded; the program compares and stores its codes
+        // without the blanks ("1", not "1 "), as data-access layers do by default.
+        while (decoded.endsWith(QLatin1Char(' ')))
             decoded.chop(1);
     }
     return decoded;
