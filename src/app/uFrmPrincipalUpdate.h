@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+class FbQuery;
+class FbTransaction;
 class QCheckBox;
 class QPushButton;
 class QStackedWidget;
@@ -35,10 +37,21 @@ public:
     QTableView* DBGrid3;
     QTableView* DBGrid4;
 
+    // Local routines of the two operations, public for the tests.
+    void CdsConexaoHabilita(bool pHab);
+    bool DbConectado(FbQuery& pQuery);
+    bool ScriptExecutar(FbTransaction& transacao, FbQuery& pQuery, const QString& pSCript, const QString& pVersao);
+    bool DbVersaoAtualizadoAdd(bool pAtualizou, const QString& pMsg, const QString& pVersao);
+
 private:
     void montarTela();
     void ligarGrades();
     void refreshGrids();
+    void pesquisarConexaoAtual(int qtConexoes);
+    bool executarTentativa(int tentativasRestantes, const QString& filtroAnterior);
+    int atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
+    int executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe);
+    void restaurarConexoes(const QString& filtro, int registro);
     void btnAtualizacaoPesquisarClick();
     void btnAtualizacaoAtualizarClick();
 

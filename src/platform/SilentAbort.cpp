@@ -17,6 +17,29 @@ void Abort()
     throw SilentAbort();
 }
 
+void Abort(const QString& reportedError)
+{
+    throw SilentAbort(reportedError);
+}
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* abort = dynamic_cast<const SilentAbort*>(&error); abort && !abort->reportedError().isEmpty())
+        return abort->reportedError();
+    return QString::fromUtf8(error.what());
+}
+
+std::function<QString(const QString&)>& guardFilter()
+{
+    static std::function<QString(const QString&)> filter;
+    return filter;
+}
+
+void setGuardMessageFilter(std::function<QString(const QString&)> filter)
+{
+    guardFilter() = std::move(filter);
+}
+
 bool runGuarded(const std::function<void()>& handler)
 {
     try {
@@ -24,7 +47,8 @@ bool runGuarded(const std::function<void()>& handler)
         return true;
     } catch (const SilentAbort&) {
     } catch (const std::exception& e) {
-        ui().error(QString::fromUtf8(e.what()));
+        const QString text = QString::fromUtf8(e.what());
+        ui().error(guardFilter() ? guardFilter()(text) : text);
     }
     return false;
 }

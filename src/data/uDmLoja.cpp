@@ -1,0 +1,623 @@
+#include "data/uDmLoja.h"
+
+#include "data/bibliotecaDb_Gdb.h"
+#include "platform/Settings.h"
+#include "platform/firebird/FbQuery.h"
+
+#include "lib/bibliotecaDB.h"
+#include "lib/bibliotecaData.h"
+#include "lib/bibliotecaFormsDialogs.h"
+#include "lib/bibliotecaWindows.h"
+#include "platform/AppFolder.h"
+#include "platform/SilentAbort.h"
+#include "platform/ui/Ui.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+TDmLoja* DmLoja = nullptr;
+
+namespace {
+
+const QString kSim = QStringLiteral("S");
+const QString kNao = QStringLiteral("N");
+
+// Runs work, then restore, also when work throws (restore's own error wins).
+template <class Work, class Restore>
+void executarERestaurar(Work work, Restore restore)
+{
+    try {
+        work();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// Suspends the tables' notices while many rows change at once.
+class ControlesDesligados {
+public:
+    explicit ControlesDesligados(std::initializer_list<MemTable*> tabelas) : m_tabelas(tabelas)
+    {
+        for (MemTable* t : m_tabelas)
+            t->disableControls();
+    }
+    ~ControlesDesligados()
+    {
+        for (MemTable* t : m_tabelas)
+            t->enableControls();
+    }
+
+private:
+    std::vector<MemTable*> m_tabelas;
+};
+
+void postarPendente(MemTable& tabela)
+{
+    if (tabela.state() == TableState::Edit || tabela.state() == TableState::Insert)
+        tabela.post();
+}
+
+QString textoFilho(const QDomElement& pai, const QString& nome)
+{
+    return pai.firstChildElement(nome).text();
+}
+
+int inteiroFilho(const QDomElement& pai, const QString& nome, int seInvalido)
+{
+    bool ok = false;
+    const int valor = textoFilho(pai, nome).toInt(&ok);
+    return ok ? valor : seInvalido;
+}
+
+void adicionarTexto(QDomDocument& doc, QDomElement& pai, const QString& nome, const QString& texto)
+{
+    QDomElement elemento = doc.createElement(nome);
+    if (!texto.isEmpty())
+        elemento.appendChild(doc.createTextNode(texto));
+    pai.appendChild(elemento);
+}
+
+QString erroGravacao(const QString& arquivo, const QString& detalhe)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\"; "
+                          "o arquivo anterior não foi alterado.\r\nDetalhe: %2")
+        .arg(arquivo, detalhe);
+}
+
+void gravarArquivoInteiro(const QString& arquivo, const QByteArray& conteudo)
+{
+    // The new content goes to a temporary file beside the old one and is
+    // renamed over it only when complete: a failed write never costs the file.
+    QSaveFile saida(arquivo);
+    if (!saida.open(QIODevice::WriteOnly))
+        throw PelstromError(erroGravacao(arquivo, saida.errorString()));
+    // Plain-text passwords live here.
+    saida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // commit() of this Qt ignores a failed final flush and would rename an
+    // empty file over the old one on a full disk: flush and sync first.
+    if (saida.write(conteudo) != conteudo.size() || !saida.flush())
+        throw PelstromError(erroGravacao(arquivo, saida.errorString()));
+    if (::fsync(saida.handle()) != 0)
+        throw PelstromError(erroGravacao(arquivo, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!saida.commit())
+        throw PelstromError(erroGravacao(arquivo, saida.errorString()));
+}
+
+QDomDocument lerDocumento(const QString& arquivo)
+{
+    QFile entrada(arquivo);
+    if (!entrada.open(QIODevice::ReadOnly))
+        throw PelstromError(QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\".\r\nDetalhe: %2")
+                                .arg(arquivo, entrada.errorString()));
+    QDomDocument doc;
+    QString erro;
+    int linha = 0;
+    int coluna = 0;
+    if (!doc.setContent(&entrada, &erro, &linha, &coluna))
+        throw PelstromError(QStringLiteral("O arquivo de configuração \"%1\" não é um XML válido "
+                                           "(linha %2, coluna %3).\r\nDetalhe: %4")
+                                .arg(arquivo, QString::number(linha), QString::number(coluna), erro));
+    return doc;
+}
+
+} // namespace
+
+struct TDmLoja::CopiaConexao {
+    int nr = 0;
+    std::unique_ptr<MemTable> conexao;
+    std::unique_ptr<MemTable> enviado;
+    std::unique_ptr<MemTable> lojas;
+};
+
+TDmLoja::TDmLoja(QObject* parent) : QObject(parent)
+{
+    IBServerLoja.setBeforeConnect([this](FbConnection& sender) { IBServerLojaBeforeConnect(sender); });
+    declararCfgConexao();
+    declararCfgConexaoEnviado();
+    declararCfgConexaoLoja01();
+    DataModuleCreate();
+}
+
+TDmLoja::~TDmLoja() = default;
+
+void TDmLoja::declararCfgConexao()
+{
+    MemTable& t = cdsCfgConexao;
+    MemField& nr = t.addField(QStringLiteral("Nr"), FieldType::Integer);
+    nr.setDisplayLabel(QStringLiteral("Nr."));
+    nr.setDisplayFormat(QStringLiteral("000"));
+    t.addField(QStringLiteral("QtPelstrom"), FieldType::Integer);
+    t.addField(QStringLiteral("MsgErro"), FieldType::String, 200);
+    t.addField(QStringLiteral("Nome"), FieldType::String, 30);
+    t.addField(QStringLiteral("Servidor"), FieldType::String, 60);
+    t.addField(QStringLiteral("Path"), FieldType::String, 60).setDisplayLabel(QStringLiteral("Endereço"));
+    t.addField(QStringLiteral("Porta"), FieldType::SmallInt);
+    t.addField(QStringLiteral("Usuario"), FieldType::String, 20);
+    t.addField(QStringLiteral("Senha"), FieldType::String, 30);
+    t.addField(QStringLiteral("XmlGerarAutomatico"), FieldType::String, 1)
+        .setDisplayLabel(QStringLiteral("XML Automático"));
+    t.addField(QStringLiteral("lkEmailEmi_id"), FieldType::Integer);
+    t.addField(QStringLiteral("lkEmailEmi_Porta"), FieldType::Integer);
+    t.addField(QStringLiteral("lkEmailEmi_Smtp"), FieldType::String, 80);
+    t.addField(QStringLiteral("lkEmailEmi_Usuario"), FieldType::String, 80);
+    t.addField(QStringLiteral("lkEmailEmi_Senha"), FieldType::String, 60);
+    t.addField(QStringLiteral("lkEmailEmi_Ssl"), FieldType::String, 1);
+    t.addField(QStringLiteral("lkEmailEmi_Replay"), FieldType::String, 80);
+
+    t.afterInsert = [this](MemTable& ds) { cdsCfgConexaoAfterInsert(ds); };
+    t.afterEdit = [this](MemTable& ds) { cdsCfgConexaoAfterEdit(ds); };
+    t.beforePost = [this](MemTable& ds) { cdsCfgConexaoBeforePost(ds); };
+    t.afterPost = [this](MemTable& ds) { cdsCfgConexaoAfterPost(ds); };
+    t.afterScroll = [this](MemTable& ds) { cdsCfgConexaoAfterScroll(ds); };
+}
+
+void TDmLoja::declararCfgConexaoEnviado()
+{
+    MemTable& t = cdsCfgConexaoEnviado;
+    m_enviado.lkChecar = &t.addField(QStringLiteral("lk_Checar"), FieldType::String, 1, true);
+    m_enviado.checar = &t.addField(QStringLiteral("Checar"), FieldType::Boolean);
+    m_enviado.nr = &t.addField(QStringLiteral("Nr"), FieldType::Integer);
+    m_enviado.nr->setDisplayFormat(QStringLiteral("000"));
+    m_enviado.ano = &t.addField(QStringLiteral("Ano"), FieldType::SmallInt);
+    m_enviado.mes = &t.addField(QStringLiteral("Mes"), FieldType::SmallInt);
+    m_enviado.listLoja = {&t.addField(QStringLiteral("Loja"), FieldType::String, 20),
+                          &t.addField(QStringLiteral("Gerado"), FieldType::String, 20),
+                          &t.addField(QStringLiteral("Compactado"), FieldType::String, 20),
+                          &t.addField(QStringLiteral("Enviado"), FieldType::String, 20)};
+
+    t.afterInsert = [this](MemTable& ds) { cdsCfgConexaoEnviadoAfterInsert(ds); };
+    t.onCalcFields = [this](MemTable& ds) { cdsCfgConexaoEnviadoCalcFields(ds); };
+}
+
+void TDmLoja::declararCfgConexaoLoja01()
+{
+    MemTable& t = cdsCfgConexaoLoja01;
+    t.addField(QStringLiteral("Nr"), FieldType::Integer).setDisplayFormat(QStringLiteral("000"));
+    t.addField(QStringLiteral("CodLoja"), FieldType::String, 2);
+    t.addField(QStringLiteral("DescLoja"), FieldType::String, 60);
+    t.addField(QStringLiteral("Razao_Social"), FieldType::String, 80);
+    t.addField(QStringLiteral("Cnpj"), FieldType::String, 18);
+    t.addField(QStringLiteral("Email"), FieldType::String, 160);
+    t.addField(QStringLiteral("lkContador_Nome"), FieldType::String, 80);
+    t.addField(QStringLiteral("lkContador_EMail"), FieldType::String, 160);
+}
+
+void TDmLoja::DataModuleCreate()
+{
+    DbAbrirCds(cdsCfgConexao, true);
+    DbAbrirCds(cdsCfgConexaoEnviado, true);
+    DbAbrirCds(cdsCfgConexaoLoja01, true);
+    vXmlEnvIni();
+}
+
+void TDmLoja::vXmlEnvIni(QDate hoje)
+{
+    const QDate inicio = DataDecrementaMes(hoje, 1);
+    vXmlEnvAno = inicio.year();
+    vXmlEnvMes = inicio.month();
+}
+
+// ---------------------------------------------------------------------------
+// Connection list rules
+// ---------------------------------------------------------------------------
+
+void TDmLoja::cdsCfgConexaoAfterInsert(MemTable& DataSet)
+{
+    DataSet.fieldByName(QStringLiteral("Servidor")).setAsString(QStringLiteral("127.0.0.1"));
+    DataSet.fieldByName(QStringLiteral("Path")).setAsString(QStringLiteral("C:\\Dorlen"));
+    DataSet.fieldByName(QStringLiteral("Porta")).setAsInteger(3050);
+    DataSet.fieldByName(QStringLiteral("Usuario")).setAsString(QStringLiteral("SYSDBA"));
+    vCdsCfgConexao_Alteracao = true;
+    DataSet.fieldByName(QStringLiteral("MsgErro")).setAsString(QStringLiteral("Banco não foi conectado"));
+    DataSet.fieldByName(QStringLiteral("QtPelstrom")).setAsInteger(0);
+}
+
+void TDmLoja::cdsCfgConexaoAfterEdit(MemTable&)
+{
+    vCdsCfgConexao_Alteracao = true;
+}
+
+int TDmLoja::proximoNr() const
+{
+    // The ledger and store rows of a deleted connection stay in memory under
+    // its number, so that number must not be handed out again.
+    int maior = 0;
+    for (const MemTable* t : {&cdsCfgConexao, &cdsCfgConexaoEnviado, &cdsCfgConexaoLoja01})
+        maior = std::max(maior, t->maxValue(QStringLiteral("Nr")).toInt());
+    return maior + 1;
+}
+
+void TDmLoja::recusarPost(const MemField& campo, const QString& mensagem)
+{
+    Informacao(mensagem);
+    emit focoNoCampo(campo.name());
+    Abort();
+}
+
+void TDmLoja::cdsCfgConexaoBeforePost(MemTable& DataSet)
+{
+    if (DataSet.state() == TableState::Insert)
+        DataSet.fieldByName(QStringLiteral("Nr")).setAsInteger(proximoNr());
+
+    MemField& xmlAuto = DataSet.fieldByName(QStringLiteral("XmlGerarAutomatico"));
+    xmlAuto.setAsString(ifthen(xmlAuto.asString().trimmed().toUpper() == kSim, kSim, kNao));
+
+    MemField& porta = DataSet.fieldByName(QStringLiteral("Porta"));
+    if (porta.isNull())
+        porta.setAsInteger(3050);
+    MemField& usuario = DataSet.fieldByName(QStringLiteral("Usuario"));
+    if (usuario.asString().isEmpty())
+        usuario.setAsString(QStringLiteral("SYSDBA"));
+
+    const auto preencher = [](const MemField& campo, const QString& resto) {
+        return QStringLiteral("É necessário preencher o \"") + campo.displayLabel() + QStringLiteral("\"") + resto;
+    };
+    const auto vazio = [](const MemField& campo) { return campo.asString().trimmed().isEmpty(); };
+
+    const MemField& nome = DataSet.fieldByName(QStringLiteral("Nome"));
+    const MemField& servidor = DataSet.fieldByName(QStringLiteral("Servidor"));
+    const MemField& path = DataSet.fieldByName(QStringLiteral("Path"));
+    if (vazio(nome))
+        recusarPost(nome, preencher(nome, QStringLiteral(" para apelidar e assim facilitar a identificação do banco!")));
+    if (vazio(servidor))
+        recusarPost(servidor, preencher(servidor, QStringLiteral(" do banco!")));
+    if (vazio(path))
+        recusarPost(path, preencher(path, QStringLiteral(" do banco!")));
+    if (porta.asInteger() <= 0)
+        recusarPost(porta, preencher(porta, QStringLiteral(" do banco com valor válido!")));
+    if (vazio(usuario))
+        recusarPost(usuario, preencher(usuario, QStringLiteral(" do banco!")));
+
+    usuario.setAsString(usuario.asString().toUpper());
+}
+
+void TDmLoja::cdsCfgConexaoAfterPost(MemTable&)
+{
+    cdsCfgConexaoEnviadoFilter();
+}
+
+void TDmLoja::cdsCfgConexaoAfterScroll(MemTable&)
+{
+    cdsCfgConexaoEnviadoFilter();
+}
+
+// ---------------------------------------------------------------------------
+// Ledger and store list
+// ---------------------------------------------------------------------------
+
+void TDmLoja::cdsCfgConexaoEnviadoFilter()
+{
+    const QString filtroNr =
+        QStringLiteral("Nr=") + DbRealParaSql(cdsCfgConexao.fieldByName(QStringLiteral("Nr")).asInteger());
+    DbCdsFilter(cdsCfgConexaoLoja01, filtroNr);
+    DbCdsFilter(cdsCfgConexaoEnviado,
+                filtroNr
+                    + ifthen(vXmlShowSoUltimoMes,
+                             QStringLiteral(" and ano=") + DbRealParaSql(vXmlEnvAno) + QStringLiteral(" and mes=")
+                                 + DbRealParaSql(vXmlEnvMes),
+                             QString()));
+}
+
+void TDmLoja::cdsCfgConexaoEnviadoAfterInsert(MemTable&)
+{
+    m_enviado.checar->setAsBoolean(true);
+}
+
+void TDmLoja::cdsCfgConexaoEnviadoCalcFields(MemTable&)
+{
+    static const QString marca = QStringLiteral("X");
+    m_enviado.lkChecar->setAsString(ifthen(m_enviado.checar->asBoolean(), marca, QString()));
+}
+
+void TDmLoja::CdsHabilitar(QObject* pChamadoPeloForm, bool pHab)
+{
+    if (!pHab)
+        ui().freezePainting(pChamadoPeloForm, true);
+    dsCfgConexao.setEnabled(pHab);
+    dsCfgConexaoEnviado.setEnabled(pHab);
+    vXmlShowSoUltimoMes = pHab;
+    cdsCfgConexaoEnviadoFilter();
+    if (pHab)
+        ui().freezePainting(pChamadoPeloForm, false);
+}
+
+// ---------------------------------------------------------------------------
+// Moving a connection
+// ---------------------------------------------------------------------------
+
+void TDmLoja::ConexaoMover(QObject* pChamadoPeloForm, TMoverPara pMoverPara, int pQtReg)
+{
+    postarPendente(cdsCfgConexao);
+    const int posAntiga = cdsCfgConexao.recNo();
+    const int posNova = pMoverPara == TMoverPara::pParaCima ? posAntiga - pQtReg : posAntiga + pQtReg;
+    // The buttons do not check the ends of the list.
+    if (posNova == posAntiga || posNova < 1 || posNova > cdsCfgConexao.recordCount())
+        return;
+
+    CdsHabilitar(pChamadoPeloForm, false);
+    executarERestaurar(
+        [&] {
+            const CopiaConexao antiga = copiarPosicao(posAntiga);
+            const CopiaConexao nova = copiarPosicao(posNova);
+            gravarPosicao(posAntiga, nova, antiga.nr);
+            gravarPosicao(posNova, antiga, nova.nr);
+        },
+        [&] { CdsHabilitar(pChamadoPeloForm, true); });
+}
+
+TDmLoja::CopiaConexao TDmLoja::copiarPosicao(int recNo)
+{
+    CopiaConexao copia;
+    CriaCds(&cdsCfgConexao, copia.conexao, false);
+    CriaCds(&cdsCfgConexaoEnviado, copia.enviado, false);
+    CriaCds(&cdsCfgConexaoLoja01, copia.lojas, false);
+
+    cdsCfgConexao.setRecNo(recNo);
+    copia.nr = cdsCfgConexao.fieldByName(QStringLiteral("Nr")).asInteger();
+    DbCdsParaCds_Ln(cdsCfgConexao, *copia.conexao, true, true);
+    DbCdsParaCds(cdsCfgConexaoEnviado, *copia.enviado, false);
+    DbCdsParaCds(cdsCfgConexaoLoja01, *copia.lojas, false);
+    return copia;
+}
+
+void TDmLoja::gravarPosicao(int recNo, const CopiaConexao& copia, int nr)
+{
+    cdsCfgConexao.setRecNo(recNo);
+    DbCdsParaCds_Ln(*copia.conexao, cdsCfgConexao, false, true);
+    cdsCfgConexao.edit();
+    cdsCfgConexao.fieldByName(QStringLiteral("Nr")).setAsInteger(nr);
+    cdsCfgConexao.post();
+    // The post filtered the ledger and store list to nr again.
+    substituirLinhas(cdsCfgConexaoEnviado, *copia.enviado, nr);
+    substituirLinhas(cdsCfgConexaoLoja01, *copia.lojas, nr);
+}
+
+void TDmLoja::substituirLinhas(MemTable& destino, MemTable& origem, int nr)
+{
+    destino.first();
+    while (!destino.isEmpty())
+        destino.deleteRecord();
+    for (origem.first(); !origem.eof(); origem.next()) {
+        DbCdsParaCds_Ln(origem, destino, true, false);
+        destino.fieldByName(QStringLiteral("Nr")).setAsInteger(nr);
+        destino.post();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Configuration file
+// ---------------------------------------------------------------------------
+
+QString TDmLoja::XmlConfigArquivo() const
+{
+    return appFolder() + QStringLiteral("/PelstromCfg.xml");
+}
+
+bool TDmLoja::XmlConfigArquivoExiste(QObject* pChamadoPeloForm, bool pMostrarMsg)
+{
+    if (QFileInfo::exists(XmlConfigArquivo()))
+        return true;
+    if (pMostrarMsg)
+        Informacao(pChamadoPeloForm, QStringLiteral("Arquivo de configuração não foi encontrado!"));
+    return false;
+}
+
+void TDmLoja::XmlConfigGrava(QObject* pChamadoPeloForm)
+{
+    const QString arquivo = XmlConfigArquivo();
+    postarPendente(cdsCfgConexao);
+    const int linha = cdsCfgConexao.recNo();
+    // A narrowed list (one connection, or those with pending scripts) must
+    // still write every connection, or the others would vanish from the file.
+    const bool listaFiltrada = cdsCfgConexao.filtered();
+
+    CdsHabilitar(pChamadoPeloForm, false);
+    executarERestaurar(
+        [&] {
+            if (listaFiltrada)
+                cdsCfgConexao.setFiltered(false);
+            gravarArquivoInteiro(arquivo, montarDocumento());
+        },
+        [&] {
+            if (listaFiltrada)
+                cdsCfgConexao.setFiltered(true);
+            if (linha >= 1)
+                cdsCfgConexao.setRecNo(linha);
+            CdsHabilitar(pChamadoPeloForm, true);
+        });
+}
+
+QByteArray TDmLoja::montarDocumento()
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement config = doc.createElement(QStringLiteral("Config"));
+    doc.appendChild(config);
+    for (cdsCfgConexao.first(); !cdsCfgConexao.eof(); cdsCfgConexao.next())
+        config.appendChild(elementoBanco(doc));
+    return doc.toByteArray(2);
+}
+
+QDomElement TDmLoja::elementoBanco(QDomDocument& doc)
+{
+    QDomElement banco = doc.createElement(QStringLiteral("Banco"));
+    for (const QString& nome : {QStringLiteral("Nome"), QStringLiteral("Servidor"), QStringLiteral("Path")})
+        adicionarTexto(doc, banco, nome, cdsCfgConexao.fieldByName(nome).asString());
+    adicionarTexto(doc, banco, QStringLiteral("Porta"),
+                   QString::number(cdsCfgConexao.fieldByName(QStringLiteral("Porta")).asInteger()));
+    for (const QString& nome :
+         {QStringLiteral("Usuario"), QStringLiteral("Senha"), QStringLiteral("XmlGerarAutomatico")})
+        adicionarTexto(doc, banco, nome, cdsCfgConexao.fieldByName(nome).asString());
+    if (!cdsCfgConexaoEnviado.isEmpty())
+        banco.appendChild(elementoArqEnvs(doc));
+    return banco;
+}
+
+QDomElement TDmLoja::elementoArqEnvs(QDomDocument& doc)
+{
+    const MemField& ano = *m_enviado.ano;
+    const MemField& mes = *m_enviado.mes;
+    QDomElement arqEnvs = doc.createElement(QStringLiteral("ArqEnvs"));
+    QDomElement listLojas;
+    bool primeira = true;
+    int anoAnterior = 0;
+    int mesAnterior = 0;
+    // One ArqEnv per run of equal months in the ledger's current order.
+    for (cdsCfgConexaoEnviado.first(); !cdsCfgConexaoEnviado.eof(); cdsCfgConexaoEnviado.next()) {
+        const int anoLinha = ano.asInteger();
+        const int mesLinha = mes.asInteger();
+        if (primeira || anoLinha != anoAnterior || mesLinha != mesAnterior) {
+            QDomElement arqEnv = doc.createElement(QStringLiteral("ArqEnv"));
+            adicionarTexto(doc, arqEnv, QStringLiteral("Ano"), QString::number(anoLinha));
+            adicionarTexto(doc, arqEnv, QStringLiteral("Mes"), QString::number(mesLinha));
+            listLojas = doc.createElement(QStringLiteral("ListLojas"));
+            arqEnv.appendChild(listLojas);
+            arqEnvs.appendChild(arqEnv);
+            primeira = false;
+            anoAnterior = anoLinha;
+            mesAnterior = mesLinha;
+        }
+        listLojas.appendChild(elementoListLoja(doc));
+    }
+    return arqEnvs;
+}
+
+QDomElement TDmLoja::elementoListLoja(QDomDocument& doc)
+{
+    QDomElement listLoja = doc.createElement(QStringLiteral("ListLoja"));
+    for (const MemField* campo : m_enviado.listLoja)
+        adicionarTexto(doc, listLoja, campo->name(), campo->asString());
+    return listLoja;
+}
+
+void TDmLoja::XmlConfigLe(QObject*)
+{
+    DbAbrirCds(cdsCfgConexao, true);
+    DbAbrirCds(cdsCfgConexaoEnviado, true);
+    DbAbrirCds(cdsCfgConexaoLoja01, true);
+    vXmlShowSoUltimoMes = true;
+
+    const QDomDocument doc = lerDocumento(XmlConfigArquivo());
+    {
+        ControlesDesligados semAvisos{&cdsCfgConexao, &cdsCfgConexaoEnviado, &cdsCfgConexaoLoja01};
+        // Every child element of the root is one connection, whatever its name.
+        for (QDomElement banco = doc.documentElement().firstChildElement(); !banco.isNull();
+             banco = banco.nextSiblingElement())
+            lerBanco(banco);
+    }
+    cdsCfgConexao.first();
+    vCdsCfgConexao_Alteracao = false;
+}
+
+void TDmLoja::lerBanco(const QDomElement& banco)
+{
+    cdsCfgConexao.append();
+    for (const QString& nome : {QStringLiteral("Nome"), QStringLiteral("Servidor"), QStringLiteral("Path"),
+                               QStringLiteral("Usuario"), QStringLiteral("Senha")})
+        cdsCfgConexao.fieldByName(nome).setAsString(textoFilho(banco, nome));
+    // Trimmed before the one-character field cuts " S " down to a blank.
+    cdsCfgConexao.fieldByName(QStringLiteral("XmlGerarAutomatico"))
+        .setAsString(textoFilho(banco, QStringLiteral("XmlGerarAutomatico")).trimmed());
+    // Out of the 16-bit range the field itself refuses the value.
+    cdsCfgConexao.fieldByName(QStringLiteral("Porta")).setAsInteger(inteiroFilho(banco, QStringLiteral("Porta"), 3050));
+    cdsCfgConexao.post();
+
+    const int nr = cdsCfgConexao.fieldByName(QStringLiteral("Nr")).asInteger();
+    const QDomElement arqEnvs = banco.firstChildElement(QStringLiteral("ArqEnvs"));
+    for (QDomElement arqEnv = arqEnvs.firstChildElement(); !arqEnv.isNull(); arqEnv = arqEnv.nextSiblingElement())
+        lerArqEnv(arqEnv, nr);
+}
+
+void TDmLoja::lerArqEnv(const QDomElement& arqEnv, int nr)
+{
+    const int ano = inteiroFilho(arqEnv, QStringLiteral("Ano"), 0);
+    const int mes = inteiroFilho(arqEnv, QStringLiteral("Mes"), 0);
+    const QDomElement listLojas = arqEnv.firstChildElement(QStringLiteral("ListLojas"));
+    MemTable& t = cdsCfgConexaoEnviado;
+    for (QDomElement listLoja = listLojas.firstChildElement(); !listLoja.isNull();
+         listLoja = listLoja.nextSiblingElement()) {
+        t.append();
+        m_enviado.nr->setAsInteger(nr);
+        m_enviado.ano->setAsInteger(ano);
+        m_enviado.mes->setAsInteger(mes);
+        for (MemField* campo : m_enviado.listLoja)
+            campo->setAsString(textoFilho(listLoja, campo->name()));
+        t.post();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Store database connection
+// ---------------------------------------------------------------------------
+
+QString DbLojaServidor(const QString& pServidor, int pPorta)
+{
+    if (pServidor.contains(QLatin1Char('/')) || pPorta == 3050)
+        return pServidor;
+    return pServidor + QLatin1Char('/') + QString::number(pPorta);
+}
+
+QString DbLojaArquivo(const QString& pPath)
+{
+    return pPath + (pPath.contains(QLatin1Char('/')) ? QStringLiteral("/DORLEN.GDB") : QStringLiteral("\\DORLEN.GDB"));
+}
+
+void TDmLoja::IBServerLojaBeforeConnect(FbConnection& Sender)
+{
+    const auto texto = [this](const char* nome) { return cdsCfgConexao.fieldByName(QLatin1String(nome)).asString(); };
+    Sender.setClientLibrary(DbFbPathClientDLL());
+    Sender.setUser(texto("Usuario"));
+    Sender.setPassword(texto("Senha") + settings().lojaSufixoSenha);
+    Sender.setServer(DbLojaServidor(texto("Servidor"), cdsCfgConexao.fieldByName(QStringLiteral("Porta")).asInteger()));
+    Sender.setDatabase(DbLojaArquivo(texto("Path")));
+}
+
+QString TDmLoja::Param01_DbVersao(QString& pMsgErro, bool& pDbConnected)
+{
+    QString versao;
+    pMsgErro.clear();
+    try {
+        IBServerLoja.disconnect();
+        IBServerLoja.connect();
+        std::unique_ptr<FbQuery> query;
+        CriaQuery(IBServerLoja, query, nullptr);
+        if (DbFbExisteField(*query, QStringLiteral("Param01"), QStringLiteral("DbVersao"))
+            && DbQryAbrir(*query, QStringLiteral("select DbVersao from Param01"), false, false, false, true))
+            versao = query->value(QStringLiteral("DbVersao")).toString();
+    } catch (const std::exception& e) {
+        pMsgErro = QString::fromUtf8(e.what());
+    }
+    pDbConnected = IBServerLoja.connected();
+    IBServerLoja.disconnect();
+    return versao;
+}

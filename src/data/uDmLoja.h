@@ -1,0 +1,130 @@
+#pragma once
+#include "platform/firebird/FbConnection.h"
+#include "platform/memtable/DataSource.h"
+#include "platform/memtable/MemTable.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QDomDocument;
+class QDomElement;
+
+enum class TMoverPara { pParaCima, pParaBaixo };
+
+// Server text for a store: the port goes after "/" unless the server already
+// names one or it is the default 3050.
+QString DbLojaServidor(const QString& pServidor, int pPorta);
+// The store database file inside the configured folder.
+QString DbLojaArquivo(const QString& pPath);
+
+// Store data module: the connection list, the delivery ledger and the store
+// list, and the configuration file that keeps the first two between runs.
+// Windows are passed as QObject* so the module runs without a display.
+class TDmLoja : public QObject {
+    Q_OBJECT
+public:
+    // Declares the tables and runs DataModuleCreate.
+    explicit TDmLoja(QObject* parent = nullptr);
+    ~TDmLoja() override;
+
+    MemTable cdsCfgConexao{QStringLiteral("cdsCfgConexao")};
+    MemTable cdsCfgConexaoEnviado{QStringLiteral("cdsCfgConexaoEnviado")};
+    MemTable cdsCfgConexaoLoja01{QStringLiteral("cdsCfgConexaoLoja01")};
+    DataSource dsCfgConexao{&cdsCfgConexao};
+    DataSource dsCfgConexaoEnviado{&cdsCfgConexaoEnviado};
+    DataSource dsCfgConexaoLoja01{&cdsCfgConexaoLoja01};
+
+    // The connection list has edits not yet written to the file.
+    bool vCdsCfgConexao_Alteracao = false;
+    // Start month of the delivery ledger, fixed at creation.
+    int vXmlEnvAno = 0;
+    int vXmlEnvMes = 0;
+    // true: the ledger shows only the start month of the current connection.
+    bool vXmlShowSoUltimoMes = true;
+
+    // The ledger's usual order: newest month first, then store.
+    static QString cdsCfgConexaoEnviadoOrdem() { return QStringLiteral("Ano Desc, Mes Desc, Loja"); }
+
+    void DataModuleCreate();
+    void vXmlEnvIni(QDate hoje = QDate::currentDate());
+
+    // Filters the store list and the ledger to the current connection.
+    void cdsCfgConexaoEnviadoFilter();
+
+    // Exchanges the current connection with the one pQtReg rows away, each
+    // taking its ledger and store rows along; a target outside the list
+    // changes nothing.
+    void ConexaoMover(QObject* pChamadoPeloForm, TMoverPara pMoverPara, int pQtReg);
+
+    QString XmlConfigArquivo() const;
+    bool XmlConfigArquivoExiste(QObject* pChamadoPeloForm, bool pMostrarMsg);
+    // Replaces the three tables with the file's content. A file that cannot
+    // be read or parsed raises PelstromError; an entry refused by the posting
+    // rules ends the load with the silent abort, that entry left in insert mode.
+    void XmlConfigLe(QObject* pChamadoPeloForm);
+    // Rewrites the file from every connection and every ledger row. The old
+    // file is replaced only by a complete new one; a failure raises
+    // PelstromError after the tables' view is restored.
+    void XmlConfigGrava(QObject* pChamadoPeloForm);
+
+    // One connection for every store database: it reaches the database of
+    // the list's current row, whose values it takes each time it connects.
+    FbConnection IBServerLoja;
+    void IBServerLojaBeforeConnect(FbConnection& Sender);
+    // The schema version the current connection's database records (empty
+    // when unknown). Never raises: a failure ends up in pMsgErro.
+    QString Param01_DbVersao(QString& pMsgErro, bool& pDbConnected);
+
+    void cdsCfgConexaoAfterInsert(MemTable& DataSet);
+    void cdsCfgConexaoAfterEdit(MemTable& DataSet);
+    void cdsCfgConexaoBeforePost(MemTable& DataSet);
+    void cdsCfgConexaoAfterPost(MemTable& DataSet);
+    void cdsCfgConexaoAfterScroll(MemTable& DataSet);
+    void cdsCfgConexaoEnviadoAfterInsert(MemTable& DataSet);
+    void cdsCfgConexaoEnviadoCalcFields(MemTable& DataSet);
+
+signals:
+    // A posting check refused the row: the grid puts the focus on this column.
+    void focoNoCampo(const QString& fieldName);
+
+private:
+    struct CopiaConexao;
+
+    // Ledger fields looked up once: loading and saving walk every ledger row.
+    struct CamposEnviado {
+        MemField* lkChecar = nullptr;
+        MemField* checar = nullptr;
+        MemField* nr = nullptr;
+        MemField* ano = nullptr;
+        MemField* mes = nullptr;
+        // Loja, Gerado, Compactado, Enviado: the ListLoja elements, in file order.
+        std::array<MemField*, 4> listLoja{};
+    } m_enviado;
+
+    void declararCfgConexao();
+    void declararCfgConexaoEnviado();
+    void declararCfgConexaoLoja01();
+
+    int proximoNr() const;
+    void recusarPost(const MemField& campo, const QString& mensagem);
+
+    // The freeze shared by the move and the write (the local routine
+    // CdsHabilitar of each).
+    void CdsHabilitar(QObject* pChamadoPeloForm, bool pHab);
+
+    CopiaConexao copiarPosicao(int recNo);
+    void gravarPosicao(int recNo, const CopiaConexao& copia, int nr);
+    static void substituirLinhas(MemTable& destino, MemTable& origem, int nr);
+
+    QByteArray montarDocumento();
+    QDomElement elementoBanco(QDomDocument& doc);
+    QDomElement elementoArqEnvs(QDomDocument& doc);
+    QDomElement elementoListLoja(QDomDocument& doc);
+    void lerBanco(const QDomElement& banco);
+    void lerArqEnv(const QDomElement& arqEnv, int nr);
+};
+
+extern TDmLoja* DmLoja;

@@ -1,0 +1,383 @@
+#include "lib/bibliotecaDB.h"
+
+#include "lib/biblioteca.h"
+#include "lib/bibliotecaArquivoTexto.h"
+#include "lib/bibliotecaDisco.h"
+#include "lib/bibliotecaErroTraduz.h"
+#include "lib/bibliotecaFormsDialogs.h"
+#include "lib/bibliotecaTeclas.h"
+#include "lib/ufrmAguarde.h"
+#include "platform/Settings.h"
+#include "platform/SilentAbort.h"
+#include "platform/firebird/FbQuery.h"
+#include "platform/firebird/FbTransaction.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QTime>
+
+// ---------------------------------------------------------------------------
+// In-memory table helpers
+// ---------------------------------------------------------------------------
+
+void CriaCds(std::unique_ptr<MemTable>& pCds)
+{
+    pCds = std::make_unique<MemTable>();
+}
+
+bool CriaCds(MemTable* pCdsBase, std::unique_ptr<MemTable>& pCdsNovo, bool pCopiaDados)
+{
+    CriaCds(pCdsNovo);
+    if (!pCdsBase)
+        return true;
+    for (int i = 0; i < pCdsBase->fieldCount(); ++i) {
+        const MemField& f = pCdsBase->field(i);
+        pCdsNovo->addField(f.name(), f.type(), f.size());
+    }
+    if (pCopiaDados)
+        DbCdsParaCds(*pCdsBase, *pCdsNovo, true);
+    else
+        DbAbrirCds(*pCdsNovo, true);
+    for (int i = 0; i < pCdsBase->fieldCount(); ++i)
+        pCdsNovo->field(i).setDisplayLabel(pCdsBase->field(i).displayLabel());
+    return true;
+}
+
+void DbAbrirCds(MemTable& pCds, bool pLimparCds)
+{
+    if (!pCds.isActive())
+        pCds.open();
+    if (pLimparCds) {
+        pCds.clearRows();
+        DbCdsFilter(pCds, QString());
+    }
+    pCds.setIndexFieldNames(QString());
+}
+
+bool DbCdsFilter(MemTable& pCds, const QString& pFilter)
+{
+    if (!pCds.isActive())
+        return true;
+    // One notice for the grids instead of one per step.
+    pCds.disableControls();
+    struct Enable {
+        MemTable& table;
+        ~Enable() { table.enableControls(); }
+    } enable{pCds};
+    pCds.setFiltered(false);
+    if (pFilter.trimmed().isEmpty()) {
+        pCds.setFilter(QString());
+        return true;
+    }
+    pCds.setFilter(pFilter);
+    pCds.setFiltered(true);
+    return true;
+}
+
+bool DbExisteCampo(const MemTable& pCds, const QString& pNameField)
+{
+    return pCds.findField(pNameField) != nullptr;
+}
+
+void DbCdsParaCds_Ln(MemTable& pCdsOrigem, MemTable& pCdsDestino, bool pRegNew, bool pRegAutoPost)
+{
+    if (pRegNew)
+        pCdsDestino.append();
+    else
+        pCdsDestino.edit();
+    for (int i = 0; i < pCdsDestino.fieldCount(); ++i) {
+        MemField& destino = pCdsDestino.field(i);
+        if (destino.isCalculated())
+            continue;
+        if (const MemField* origem = pCdsOrigem.findField(destino.name()))
+            destino.setValue(origem->value());
+    }
+    if (pRegAutoPost)
+        pCdsDestino.post();
+}
+
+namespace {
+
+void copyVisibleRows(MemTable& origem, MemTable& destino, bool limpar)
+{
+    DbAbrirCds(destino, limpar);
+    origem.first();
+    while (!origem.eof()) {
+        DbCdsParaCds_Ln(origem, destino, true, true);
+        origem.next();
+    }
+    destino.first();
+}
+
+} // namespace
+
+void DbCdsParaCds(MemTable& pCdsOrigem, MemTable& pCdsDestino, bool pLimparCds)
+{
+    MostrarOcupado(true);
+    const int recNo = pCdsOrigem.recNo();
+    auto restore = [&] {
+        if (pCdsOrigem.isActive() && recNo > 0)
+            pCdsOrigem.setRecNo(recNo);
+        MostrarOcupado(false);
+    };
+    try {
+        copyVisibleRows(pCdsOrigem, pCdsDestino, pLimparCds);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    ui().processEvents();
+}
+
+// ---------------------------------------------------------------------------
+// SQL literals
+// ---------------------------------------------------------------------------
+
+QString DbRealParaSql(double pNumero)
+{
+    // QString::number never groups digits and always writes '.'.
+    return QString::number(pNumero, 'g', 15);
+}
+
+QString DbDataParaSql(const QDate& pData)
+{
+    return pData.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString DbDataParaSql(const QDateTime& pData)
+{
+    return DbDataParaSql(pData.date());
+}
+
+QString DbDataParaSqlAsp(const QDate& pData)
+{
+    return DbTextoParaSqlAsp(DbDataParaSql(pData));
+}
+
+QString DbDataParaSqlAsp(const QDateTime& pData)
+{
+    return DbDataParaSqlAsp(pData.date());
+}
+
+QString DbTextoParaSqlAsp(const QString& pTexto)
+{
+    QString quoted = pTexto;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// ---------------------------------------------------------------------------
+// Queries, statements and transactions
+// ---------------------------------------------------------------------------
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kRedeInterrompida = QStringLiteral("Unable to complete network request to host");
+
+QString pastaDoLog()
+{
+    return QDir::toNativeSeparators(settings().pastaRaiz) + QDir::separator() + QStringLiteral("Log")
+        + QDir::separator() + DataConfirmada.toString(QStringLiteral("yyyy-MM"));
+}
+
+QString gravarLogSql(const QString& sql)
+{
+    const QString arquivo = DbSqlLogArquivo();
+    DiretorioCriar(pastaDoLog(), true, true, 5);
+    GravaArquivoTexto(arquivo, sql, true);
+    return arquivo;
+}
+
+QString mensagemConexaoPerdida(const QString& traduzida)
+{
+    return traduzida + kCrLf + kCrLf + QStringLiteral("O sistema será fechado,") + kCrLf
+        + QStringLiteral("abra o sistema novamente.");
+}
+
+QString mensagemGeral(const QString& logArquivo, const QString& traduzida)
+{
+    return QStringLiteral("Não foi possível executar uma query,\r\ninforme a equipe de desenvolvimento e passe o log \r\n\"")
+        + logArquivo + QStringLiteral("\"") + kCrLf + QStringLiteral("para análise.") + kCrLf + kCrLf + traduzida;
+}
+
+void prepararRelatoDoErro(bool pThread)
+{
+    if (!pThread)
+        AtivaOcupado(false, QString(), -1, 0);
+}
+
+void trazerAoPrimeiroPlano()
+{
+    ui().processEvents();
+    ui().bringMainWindowToFront();
+}
+
+// Cursor back to default when leaving, also through an exception.
+struct CursorPadraoAoSair {
+    bool ativo;
+    ~CursorPadraoAoSair()
+    {
+        if (ativo)
+            ui().setCursor(UiCursor::Default);
+    }
+};
+
+// The common end of a failed query or statement (not the duplicate key).
+[[noreturn]] void relatarEAbortar(const QString& erro, const QString& logArquivo, bool pApplicationCloseOnErro,
+    bool pShowErro)
+{
+    const QString traduzida = MessageTraduz(erro);
+    const QString mensagem = erro.contains(kRedeInterrompida) ? mensagemConexaoPerdida(traduzida)
+                                                              : mensagemGeral(logArquivo, traduzida);
+    TecladoDesabilitar(false);
+    if (pShowErro)
+        Erro(mensagem);
+    if (pApplicationCloseOnErro)
+        requestTermination();
+    Abort(erro);
+}
+
+void copiarLinhaDaQuery(FbQuery& origem, MemTable& destino)
+{
+    destino.append();
+    for (int i = 0; i < destino.fieldCount(); ++i) {
+        MemField& campo = destino.field(i);
+        if (campo.isCalculated())
+            continue;
+        const int indice = origem.fieldIndex(campo.name());
+        if (indice >= 0)
+            campo.setValue(origem.value(indice));
+    }
+    destino.post();
+}
+}
+
+QString DbSqlLogArquivo()
+{
+    return pastaDoLog() + QDir::separator() + DataConfirmada.toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral("_") + QTime::currentTime().toString(QStringLiteral("HHmmss")) + QStringLiteral("_SQL.LOG");
+}
+
+bool CriaTransaction(FbConnection& pConnection, std::unique_ptr<FbTransaction>& pTransaction)
+{
+    pTransaction = std::make_unique<FbTransaction>(pConnection);
+    pTransaction->setDefaultCloseAction(FbCloseAction::RollbackRetaining);
+    return true;
+}
+
+bool CriaQuery(FbConnection& pConnection, std::unique_ptr<FbQuery>& pQuery, FbTransaction* pTransaction)
+{
+    pQuery = std::make_unique<FbQuery>(pConnection, pTransaction);
+    return true;
+}
+
+bool DbTransactionAbrir(FbTransaction& pTransaction)
+{
+    if (!pTransaction.active())
+        pTransaction.start();
+    return pTransaction.active();
+}
+
+bool DbQryAbrir(FbQuery& pQuery, const QString& sSql, bool pFetchedAll, bool pThread,
+    bool pApplicationCloseOnErro, bool pShowErro)
+{
+    CursorPadraoAoSair cursor{true};
+    if (!pThread)
+        ui().setCursor(UiCursor::SqlWait);
+    try {
+        pQuery.close();
+        pQuery.setSql(sSql);
+        pQuery.prepare();
+        pQuery.open();
+        if (pFetchedAll) {
+            pQuery.last();
+            pQuery.first();
+        }
+        return pQuery.active() && pQuery.recordCount() > 0;
+    } catch (const SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        prepararRelatoDoErro(pThread);
+        const QString erro = QString::fromUtf8(e.what());
+        ui().setCursor(UiCursor::Default);
+        const QString log = gravarLogSql(sSql);
+        trazerAoPrimeiroPlano();
+        relatarEAbortar(erro, log, pApplicationCloseOnErro, pShowErro);
+    }
+}
+
+bool DbExecSQLBanco(FbQuery& pIBCQuery, const QString& sSql, bool pThread, bool pApplicationCloseOnErro,
+    bool pShowErro)
+{
+    pIBCQuery.close();
+    pIBCQuery.setSql(sSql);
+    return DbExecSQLBanco(pIBCQuery, pThread, pApplicationCloseOnErro, pShowErro);
+}
+
+bool DbExecSQLBanco(FbQuery& pIBCQuery, bool pThread, bool pApplicationCloseOnErro, bool pShowErro)
+{
+    CursorPadraoAoSair cursor{!pThread};
+    if (!pThread)
+        ui().setCursor(UiCursor::SqlWait);
+    try {
+        pIBCQuery.execute();
+        return true;
+    } catch (const SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        prepararRelatoDoErro(pThread);
+        const QString erro = QString::fromUtf8(e.what());
+        MostrarOcupado(false);
+        QString sql = pIBCQuery.sql();
+        sql.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), kCrLf);
+        const QString log = gravarLogSql(sql + kCrLf);
+        trazerAoPrimeiroPlano();
+        if (!erro.contains(kRedeInterrompida)
+            && erro.contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint"))) {
+            const QString mensagem = MessageTraduz(erro) + kCrLf + QStringLiteral("Dados já importados.");
+            if (pShowErro)
+                Erro(mensagem);
+            if (pApplicationCloseOnErro)
+                return false;
+            Abort(erro);
+        }
+        relatarEAbortar(erro, log, pApplicationCloseOnErro, pShowErro);
+    }
+}
+
+bool DbExisteCampo(const FbQuery& pIBCQuery, const QString& pNameField)
+{
+    return pIBCQuery.hasField(pNameField);
+}
+
+void DbQrueyParaCds_Ln(FbQuery& pQryOrigem, MemTable& pCdsDestino)
+{
+    copiarLinhaDaQuery(pQryOrigem, pCdsDestino);
+}
+
+void DbQrueyParaCds(FbQuery& pQryOrigem, MemTable& pCdsDestino, bool pLimparCds)
+{
+    MostrarOcupado(true);
+    const int linhaOrigem = pQryOrigem.recNo();
+    struct Restaurar {
+        FbQuery& query;
+        int linha;
+        ~Restaurar()
+        {
+            if (linha > 0)
+                query.setRecNo(linha);
+            MostrarOcupado(false);
+        }
+    } restaurar{pQryOrigem, linhaOrigem};
+    DbAbrirCds(pCdsDestino, pLimparCds);
+    if (pQryOrigem.recordCount() > 0) {
+        pQryOrigem.first();
+        while (!pQryOrigem.eof()) {
+            copiarLinhaDaQuery(pQryOrigem, pCdsDestino);
+            pQryOrigem.next();
+        }
+    }
+    pCdsDestino.first();
+    ui().processEvents();
+}

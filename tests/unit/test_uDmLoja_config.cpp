@@ -1,0 +1,480 @@
+#include "data/uDmLoja.h"
+#include "platform/AppFolder.h"
+#include "platform/SilentAbort.h"
+#include "TabelaTexto.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kCamposConexao = {QStringLiteral("Nr"), QStringLiteral("Nome"), QStringLiteral("Servidor"),
+    QStringLiteral("Path"), QStringLiteral("Porta"), QStringLiteral("Usuario"), QStringLiteral("Senha"),
+    QStringLiteral("XmlGerarAutomatico")};
+const QStringList kCamposEnviado = {QStringLiteral("Nr"), QStringLiteral("Ano"), QStringLiteral("Mes"),
+    QStringLiteral("Loja"), QStringLiteral("Gerado"), QStringLiteral("Compactado"), QStringLiteral("Enviado"),
+    QStringLiteral("Checar")};
+
+QByteArray lerBytes(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool gravarBytes(const QString& arquivo, const QByteArray& conteudo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size();
+}
+
+QByteArray fixture(const char* nome)
+{
+    return lerBytes(fixturePath(QStringLiteral("config/") + QString::fromLatin1(nome)));
+}
+
+// One Banco entry with the given inner elements.
+QByteArray banco(const QByteArray& interior)
+{
+    return "<Banco>" + interior + "</Banco>";
+}
+
+QByteArray bancoCompleto(const QByteArray& nome, const QByteArray& extra = {})
+{
+    return banco("<Nome>" + nome + "</Nome><Servidor>srv</Servidor><Path>/d</Path><Porta>3050</Porta>"
+                 "<Usuario>SYSDBA</Usuario><Senha>x</Senha><XmlGerarAutomatico>N</XmlGerarAutomatico>"
+                 + extra);
+}
+
+QByteArray config(const QByteArray& bancos)
+{
+    return "<Config>" + bancos + "</Config>";
+}
+
+class ConfigTeste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.isValid());
+        usarPasta(pasta.path());
+    }
+
+    void usarPasta(const QString& caminho)
+    {
+        setAppFolder(caminho);
+        dm.vXmlEnvIni(QDate(2025, 5, 20)); // start month 2025/4
+    }
+
+    QString arquivo() const { return dm.XmlConfigArquivo(); }
+    void escrever(const QByteArray& conteudo) { ASSERT_TRUE(gravarBytes(arquivo(), conteudo)); }
+    QStringList conexoes() { return linhasVisiveis(dm.cdsCfgConexao, kCamposConexao); }
+    QStringList enviados() { return todasAsLinhas(dm.cdsCfgConexaoEnviado, kCamposEnviado); }
+
+    QTemporaryDir pasta;
+    RecordingUiScope tela;
+    TDmLoja dm;
+    QObject janela;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Location and presence
+// ---------------------------------------------------------------------------
+
+TEST_F(ConfigTeste, FileBesideTheProgramAndItsPresence)
+{
+    EXPECT_EQ(arquivo(), pasta.path() + QStringLiteral("/PelstromCfg.xml"));
+
+    EXPECT_FALSE(dm.XmlConfigArquivoExiste(&janela, false));
+    EXPECT_TRUE(tela.host.shown.isEmpty());
+    EXPECT_FALSE(dm.XmlConfigArquivoExiste(&janela, true));
+    EXPECT_EQ(tela.host.texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Arquivo de configuração não foi encontrado!")});
+
+    escrever(config({}));
+    EXPECT_TRUE(dm.XmlConfigArquivoExiste(&janela, true));
+    EXPECT_EQ(tela.host.shown.size(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Reading and writing good files
+// ---------------------------------------------------------------------------
+
+TEST_F(ConfigTeste, WorkedExampleRoundTripsByteForByte)
+{
+    const QByteArray exemplo = fixture("exemplo.xml");
+    ASSERT_FALSE(exemplo.isEmpty());
+    escrever(exemplo);
+
+    dm.XmlConfigLe(nullptr);
+    EXPECT_EQ(conexoes(), (QStringList{
+                              QStringLiteral("1|Matriz|192.168.0.10|C:\\Dorlen|3050|SYSDBA|m<1&\"x'|S"),
+                              QStringLiteral("2|Filial|10.0.0.5/3051|D:\\Dados|3051|SYSDBA|filial|N"),
+                          }));
+    EXPECT_EQ(enviados(), (QStringList{QStringLiteral("1|2025|4|01|S|S|S|true"),
+                              QStringLiteral("1|2025|4|02|S|N|N|true")}));
+    EXPECT_EQ(dm.cdsCfgConexao.recNo(), 1);
+    EXPECT_FALSE(dm.vCdsCfgConexao_Alteracao);
+    EXPECT_TRUE(dm.vXmlShowSoUltimoMes);
+
+    dm.XmlConfigGrava(&janela);
+    EXPECT_EQ(lerBytes(arquivo()), exemplo);
+    struct stat estado {};
+    ASSERT_EQ(::stat(arquivo().toLocal8Bit().constData(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 0777, 0600u);
+
+    dm.XmlConfigLe(nullptr);
+    dm.XmlConfigGrava(&janela);
+    EXPECT_EQ(lerBytes(arquivo()), exemplo);
+}
+
+TEST_F(ConfigTeste, WindowsEncodedFileLoadsWithItsAccents)
+{
+    escrever(fixture("windows1252.xml"));
+    dm.XmlConfigLe(nullptr);
+    EXPECT_EQ(conexoes(), QStringList{QStringLiteral(
+                              "1|João & Filhos € Coração|são-paulo|C:\\Dorlen\\Lojas Água|3050|JOSÉ|señha|N")});
+
+    // Written back as UTF-8 with the same characters.
+    dm.XmlConfigGrava(&janela);
+    const QByteArray gravado = lerBytes(arquivo());
+    EXPECT_TRUE(gravado.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+    EXPECT_TRUE(gravado.contains(QStringLiteral("<Nome>João &amp; Filhos € Coração</Nome>").toUtf8()));
+}
+
+TEST_F(ConfigTeste, FileWithoutDeclarationOrWhitespaceLoads)
+{
+    escrever(fixture("sem_declaracao.xml"));
+    dm.XmlConfigLe(nullptr);
+    EXPECT_EQ(conexoes(), QStringList{QStringLiteral("1|Sem espaços|srv|/dados|3050|SYSDBA|x|S")});
+    EXPECT_EQ(enviados(), QStringList{QStringLiteral("1|2025|12|07|N|N|N|true")});
+}
+
+TEST_F(ConfigTeste, EntriesAreNumberedInFileOrder)
+{
+    escrever(config(bancoCompleto("A") + bancoCompleto("B") + bancoCompleto("C")));
+    dm.XmlConfigLe(nullptr);
+    EXPECT_EQ(linhasVisiveis(dm.cdsCfgConexao, {QStringLiteral("Nr"), QStringLiteral("Nome")}),
+              (QStringList{QStringLiteral("1|A"), QStringLiteral("2|B"), QStringLiteral("3|C")}));
+    EXPECT_EQ(dm.cdsCfgConexao.fieldByName(QStringLiteral("Nr")).displayText(), QStringLiteral("001"));
+
+    dm.XmlConfigGrava(&janela);
+    const QByteArray gravado = lerBytes(arquivo());
+    EXPECT_EQ(gravado.count("<Banco>"), 3);
+    EXPECT_FALSE(gravado.contains("<Nr>"));
+    EXPECT_LT(gravado.indexOf("<Nome>A<"), gravado.indexOf("<Nome>B<"));
+    EXPECT_LT(gravado.indexOf("<Nome>B<"), gravado.indexOf("<Nome>C<"));
+}
+
+TEST_F(ConfigTeste, MonthGroupsFollowTheLedgerOrder)
+{
+    escrever(fixture("meses.xml"));
+    dm.XmlConfigLe(nullptr);
+    // Both groups of April load; the empty months give no rows.
+    EXPECT_EQ(enviados(), (QStringList{QStringLiteral("1|2025|4|01|N|N|N|true"),
+                              QStringLiteral("1|2025|3|01|S|S|S|true"), QStringLiteral("1|2025|4|02|S|N|N|true"),
+                              QStringLiteral("2|2025|4|05|N|N|N|true")}));
+    // The ledger shows the start month of the first connection.
+    EXPECT_EQ(linhasVisiveis(dm.cdsCfgConexaoEnviado, {QStringLiteral("Loja")}),
+              (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
+
+    dm.XmlConfigGrava(&janela);
+    const QByteArray gravado = lerBytes(arquivo());
+    // Rows of one month that are not adjacent stay two groups; empty months are dropped.
+    EXPECT_EQ(gravado.count("<ArqEnv>"), 4);
+    EXPECT_FALSE(gravado.contains("<Mes>2</Mes>"));
+    EXPECT_FALSE(gravado.contains("<Mes>1</Mes>"));
+
+    dm.cdsCfgConexaoEnviado.setIndexFieldNames(TDmLoja::cdsCfgConexaoEnviadoOrdem());
+    dm.XmlConfigGrava(&janela);
+    EXPECT_EQ(lerBytes(arquivo()).count("<ArqEnv>"), 3);
+}
+
+TEST_F(ConfigTeste, SavingANarrowedViewWritesEverythingAndRestoresTheView)
+{
+    escrever(fixture("meses.xml"));
+    dm.XmlConfigLe(nullptr);
+    dm.cdsCfgConexao.setFilter(QStringLiteral("(Nr=2)"));
+    dm.cdsCfgConexao.setFiltered(true);
+    dm.cdsCfgConexao.first();
+    dm.cdsCfgConexaoEnviado.last();
+
+    dm.XmlConfigGrava(&janela);
+
+    dm.XmlConfigLe(nullptr);
+    EXPECT_EQ(dm.cdsCfgConexao.recordCount(), 2);
+    EXPECT_EQ(enviados().size(), 4);
+
+    // And the view after a save: list filter, row, start month, data sources, painting.
+    dm.cdsCfgConexao.setFilter(QStringLiteral("(Nr=2)"));
+    dm.cdsCfgConexao.setFiltered(true);
+    tela.host.freezeChanges.clear();
+    dm.XmlConfigGrava(&janela);
+    EXPECT_TRUE(dm.cdsCfgConexao.filtered());
+    EXPECT_EQ(dm.cdsCfgConexao.filter(), QStringLiteral("(Nr=2)"));
+    EXPECT_EQ(dm.cdsCfgConexao.recordCount(), 1);
+    EXPECT_EQ(dm.cdsCfgConexao.fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("Filial"));
+    EXPECT_TRUE(dm.vXmlShowSoUltimoMes);
+    EXPECT_EQ(dm.cdsCfgConexaoEnviado.filter(), QStringLiteral("Nr=2 and ano=2025 and mes=4"));
+    EXPECT_TRUE(dm.dsCfgConexao.enabled());
+    EXPECT_TRUE(dm.dsCfgConexaoEnviado.enabled());
+    EXPECT_EQ(tela.host.freezeChanges, (QList<QPair<QObject*, bool>>{{&janela, true}, {&janela, false}}));
+}
+
+TEST_F(ConfigTeste, SavingReturnsToTheRowItWasOn)
+{
+    escrever(config(bancoCompleto("A") + bancoCompleto("B") + bancoCompleto("C")));
+    dm.XmlConfigLe(nullptr);
+    dm.cdsCfgConexao.setRecNo(2);
+    dm.vCdsCfgConexao_Alteracao = true;
+    dm.XmlConfigGrava(&janela);
+    EXPECT_EQ(dm.cdsCfgConexao.recNo(), 2);
+    // Clearing the flag is the save button's business.
+    EXPECT_TRUE(dm.vCdsCfgConexao_Alteracao);
+}
+
+TEST_F(ConfigTeste, EmptyListWritesAnEmptyConfig)
+{
+    dm.XmlConfigGrava(&janela);
+    EXPECT_EQ(lerBytes(arquivo()), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config/>\n"));
+    dm.XmlConfigLe(nullptr);
+    EXPECT_TRUE(dm.cdsCfgConexao.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Bad files
+// ---------------------------------------------------------------------------
+
+TEST_F(ConfigTeste, UnparsableFilesRaiseAClearMessageAndLeaveTheListEmpty)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo;
+        QString posicao;
+    };
+    const Caso casos[] = {
+        {"not well-formed", fixture("nao_bem_formado.xml"), QStringLiteral("(linha 3, coluna")},
+        {"truncated", fixture("truncado.xml"), QStringLiteral("(linha ")},
+        {"empty", QByteArray(), QStringLiteral("(linha ")},
+        {"text only", QByteArray("PelstromCfg"), QStringLiteral("(linha 1, coluna")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escrever(config(bancoCompleto("Antiga")));
+        dm.XmlConfigLe(nullptr);
+        escrever(c.conteudo);
+        try {
+            dm.XmlConfigLe(nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const PelstromError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("O arquivo de configuração \"") + arquivo()
+                                            + QStringLiteral("\" não é um XML válido")))
+                << e.what();
+            EXPECT_TRUE(e.text().contains(c.posicao)) << e.what();
+        }
+        EXPECT_TRUE(dm.cdsCfgConexao.isEmpty());
+        EXPECT_TRUE(enviados().isEmpty());
+    }
+}
+
+TEST_F(ConfigTeste, OddEntriesLoadWithDefaultsOrStopTheLoad)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo;
+        QStringList conexoes; // posted rows
+        QString mensagem; // information shown; empty: none
+        bool pelstromError; // the field refused a value
+        QStringList enviados;
+    };
+    const QString semNome = QStringLiteral(
+        "É necessário preencher o \"Nome\" para apelidar e assim facilitar a identificação do banco!");
+    const Caso casos[] = {
+        {"no port, no user, no automatic switch",
+         config(banco("<Nome>A</Nome><Servidor>s</Servidor><Path>p</Path>")),
+         {QStringLiteral("1|A|s|p|3050|SYSDBA||N")}, {}, false, {}},
+        {"port abc", config(banco("<Nome>A</Nome><Servidor>s</Servidor><Path>p</Path><Porta>abc</Porta>")),
+         {QStringLiteral("1|A|s|p|3050|SYSDBA||N")}, {}, false, {}},
+        {"user in lower case, automatic lower s",
+         config(banco("<Nome>A</Nome><Servidor>s</Servidor><Path>p</Path><Usuario>dono</Usuario>"
+                      "<XmlGerarAutomatico>s</XmlGerarAutomatico>")),
+         {QStringLiteral("1|A|s|p|3050|DONO||S")}, {}, false, {}},
+        {"wrong root child counts as an entry",
+         config(bancoCompleto("A") + "<Comentario>texto</Comentario>" + bancoCompleto("C")),
+         {QStringLiteral("1|A|srv|/d|3050|SYSDBA|x|N")}, semNome, false, {}},
+        {"missing server", config(bancoCompleto("A") + banco("<Nome>B</Nome><Path>p</Path>")),
+         {QStringLiteral("1|A|srv|/d|3050|SYSDBA|x|N")},
+         QStringLiteral("É necessário preencher o \"Servidor\" do banco!"), false, {}},
+        {"port 0", config(banco("<Nome>A</Nome><Servidor>s</Servidor><Path>p</Path><Porta>0</Porta>")), {},
+         QStringLiteral("É necessário preencher o \"Porta\" do banco com valor válido!"), false, {}},
+        {"port 99999",
+         config(bancoCompleto("A") + banco("<Nome>B</Nome><Servidor>s</Servidor><Path>p</Path><Porta>99999</Porta>")
+                + bancoCompleto("C")),
+         {QStringLiteral("1|A|srv|/d|3050|SYSDBA|x|N")}, {}, true, {}},
+        {"empty ListLojas and ArqEnv without ListLojas",
+         config(bancoCompleto("A", "<ArqEnvs><ArqEnv><Ano>2025</Ano><Mes>4</Mes><ListLojas/></ArqEnv>"
+                                   "<ArqEnv><Ano>2025</Ano><Mes>3</Mes></ArqEnv></ArqEnvs>")),
+         {QStringLiteral("1|A|srv|/d|3050|SYSDBA|x|N")}, {}, false, {}},
+        {"year and month not numbers",
+         config(bancoCompleto("A", "<ArqEnvs><ArqEnv><Ano>dois mil</Ano><ListLojas><ListLoja><Loja>01</Loja>"
+                                   "</ListLoja></ListLojas></ArqEnv></ArqEnvs>")),
+         {QStringLiteral("1|A|srv|/d|3050|SYSDBA|x|N")}, {}, false, {QStringLiteral("1|0|0|01||||true")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        tela.host.shown.clear();
+        escrever(c.conteudo);
+        bool abortou = false;
+        bool erroCampo = false;
+        try {
+            dm.XmlConfigLe(nullptr);
+        } catch (const SilentAbort&) {
+            abortou = true;
+        } catch (const PelstromError&) {
+            erroCampo = true;
+        }
+        const bool parou = !c.mensagem.isEmpty() || c.pelstromError;
+        EXPECT_EQ(abortou, !c.mensagem.isEmpty());
+        EXPECT_EQ(erroCampo, c.pelstromError);
+        EXPECT_EQ(tela.host.texts(QStringLiteral("information")),
+                  c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        // A stopped load leaves the failing entry as an unposted new row,
+        // which the next load (the next case) simply discards.
+        EXPECT_EQ(dm.cdsCfgConexao.state(), parou ? TableState::Insert : TableState::Browse);
+        EXPECT_EQ(conexoes(), c.conexoes);
+        EXPECT_EQ(enviados(), c.enviados);
+    }
+}
+
+TEST_F(ConfigTeste, EmptyMonthsAreNotWrittenBack)
+{
+    escrever(config(bancoCompleto("A", "<ArqEnvs><ArqEnv><Ano>2025</Ano><Mes>4</Mes><ListLojas/></ArqEnv></ArqEnvs>")));
+    dm.XmlConfigLe(nullptr);
+    dm.XmlConfigGrava(&janela);
+    EXPECT_FALSE(lerBytes(arquivo()).contains("ArqEnvs"));
+}
+
+// ---------------------------------------------------------------------------
+// A failed write keeps the old file
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A tmpfs of its own, so that it can be filled or made read-only.
+class PastaMontada {
+public:
+    explicit PastaMontada(const QString& caminho) : m_caminho(caminho)
+    {
+        m_montada = ::mount("tmpfs", caminho.toLocal8Bit().constData(), "tmpfs", 0, "size=16k,mode=0700") == 0;
+        m_erro = errno;
+    }
+    ~PastaMontada()
+    {
+        if (m_montada)
+            ::umount2(m_caminho.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    bool montada() const { return m_montada; }
+    QString erro() const { return QString::fromLocal8Bit(strerror(m_erro)); }
+    bool somenteLeitura()
+    {
+        return ::mount(nullptr, m_caminho.toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=16k")
+            == 0;
+    }
+
+private:
+    QString m_caminho;
+    bool m_montada = false;
+    int m_erro = 0;
+};
+
+void encherDisco(const QString& pasta)
+{
+    QFile enchimento(pasta + QStringLiteral("/enchimento"));
+    ASSERT_TRUE(enchimento.open(QIODevice::WriteOnly));
+    const QByteArray bloco(512, 'x');
+    while (enchimento.write(bloco) == bloco.size() && enchimento.flush()) {
+    }
+}
+
+} // namespace
+
+class ConfigGravacaoFalha : public ConfigTeste {
+protected:
+    void SetUp() override
+    {
+        ConfigTeste::SetUp();
+        montagem = QDir(pasta.path()).filePath(QStringLiteral("montagem"));
+        ASSERT_TRUE(QDir().mkpath(montagem));
+        disco = std::make_unique<PastaMontada>(montagem);
+        if (!disco->montada())
+            GTEST_SKIP() << "tmpfs cannot be mounted here: " << disco->erro().toStdString();
+        usarPasta(montagem);
+        escrever(fixture("exemplo.xml"));
+        antigo = lerBytes(arquivo());
+        dm.XmlConfigLe(nullptr);
+        // A change that makes the new file differ from the old one.
+        dm.cdsCfgConexao.last();
+        dm.cdsCfgConexao.edit();
+        dm.cdsCfgConexao.fieldByName(QStringLiteral("Senha")).setAsString(QString(30, QLatin1Char('n')));
+        dm.cdsCfgConexao.post();
+    }
+
+    void esperarFalhaSemPerda()
+    {
+        try {
+            dm.XmlConfigGrava(&janela);
+            ADD_FAILURE() << "the save reported success";
+        } catch (const PelstromError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Não foi possível gravar o arquivo de configuração \"")
+                                            + arquivo() + QStringLiteral("\"")))
+                << e.what();
+        }
+        EXPECT_EQ(lerBytes(arquivo()), antigo);
+        // The view is restored after the failure too.
+        EXPECT_EQ(dm.cdsCfgConexao.recNo(), 2);
+        EXPECT_TRUE(dm.vXmlShowSoUltimoMes);
+        EXPECT_EQ(dm.cdsCfgConexaoEnviado.filter(), QStringLiteral("Nr=2 and ano=2025 and mes=4"));
+        EXPECT_TRUE(dm.dsCfgConexao.enabled());
+        EXPECT_TRUE(dm.dsCfgConexaoEnviado.enabled());
+        EXPECT_EQ(tela.host.freezeChanges, (QList<QPair<QObject*, bool>>{{&janela, true}, {&janela, false}}));
+    }
+
+    QString montagem;
+    std::unique_ptr<PastaMontada> disco;
+    QByteArray antigo;
+};
+
+TEST_F(ConfigGravacaoFalha, FullDiskKeepsTheOldFile)
+{
+    encherDisco(montagem);
+    esperarFalhaSemPerda();
+    // No temporary file is left behind.
+    QStringList arquivos = QDir(montagem).entryList(QDir::Files | QDir::Hidden);
+    arquivos.sort();
+    EXPECT_EQ(arquivos, (QStringList{QStringLiteral("PelstromCfg.xml"), QStringLiteral("enchimento")}));
+}
+
+TEST_F(ConfigGravacaoFalha, ReadOnlyFolderKeepsTheOldFile)
+{
+    ASSERT_TRUE(disco->somenteLeitura());
+    esperarFalhaSemPerda();
+}
+
+TEST_F(ConfigTeste, TargetThatIsAFolderCannotBeReplaced)
+{
+    ASSERT_TRUE(QDir().mkpath(arquivo()));
+    ASSERT_TRUE(gravarBytes(arquivo() + QStringLiteral("/dentro"), "x"));
+    EXPECT_THROW(dm.XmlConfigGrava(&janela), PelstromError);
+    EXPECT_TRUE(QFileInfo(arquivo()).isDir());
+    EXPECT_EQ(lerBytes(arquivo() + QStringLiteral("/dentro")), QByteArray("x"));
+}
