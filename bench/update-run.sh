@@ -99,7 +99,8 @@ verify() {
 
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
 
-# The adapter address as the program writes it: first non-loopback interface.
+# An adapter address in the program's form (first non-loopback interface by
+# name; the program may take another one, which changes nothing of the work).
 mac_address() {
     local link address
     for link in /sys/class/net/*; do
