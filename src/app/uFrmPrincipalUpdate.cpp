@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -43,14 +42,18 @@ QTableView* novaGrade(QWidget* parent)
     return grid;
 }
 
-QList<MemTableModel::Column> colunas(
-    std::initializer_list<const char*> campos, const QHash<QString, QString>& titulos = {})
+struct Coluna {
+    const char* campo;
+    int largura;
+    const char* titulo = nullptr;
+};
+
+QList<MemTableModel::Column> colunas(std::initializer_list<Coluna> lista)
 {
     QList<MemTableModel::Column> result;
-    for (const char* campo : campos) {
-        const QString nome = QString::fromUtf8(campo);
-        result.append(MemTableModel::Column{nome, titulos.value(nome), -1});
-    }
+    for (const Coluna& c : lista)
+        result.append(MemTableModel::Column{QString::fromUtf8(c.campo),
+            c.titulo ? QString::fromUtf8(c.titulo) : QString(), c.largura});
     return result;
 }
 
@@ -165,17 +168,24 @@ void TFrmPrincipal::ligarGrades()
             model->setColumns(columns);
         model->setReadOnly(readOnly);
         grid->setModel(model);
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].width > 0)
+                grid->setColumnWidth(i, columns[i].width);
         models_.append(model);
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
             [model](const QModelIndex& current) { model->setCurrentRow(current.row()); });
+        connect(model, &MemTableModel::currentRowChanged, grid, [grid](int row) {
+            if (row >= 0 && grid->currentIndex().row() != row)
+                grid->setCurrentIndex(grid->model()->index(row, qMax(0, grid->currentIndex().column())));
+        });
     };
-    ligar(DBGrid3, &DmLoja->dsCfgConexao, colunas({"Nr", "Nome"}), true);
-    ligar(DBGrid2, &DmAdm->dsDbVersao, colunas({"Versao", "DataHora"}), true);
-    ligar(DBGrid4, &DmLoja->dsCfgConexaoEnviado, colunas({"lk_Checar", "Ano", "Mes", "Loja"}, {{"lk_Checar", " "}}),
-        true);
+    ligar(DBGrid3, &DmLoja->dsCfgConexao, colunas({{"Nr", 40}, {"Nome", 289}}), true);
+    ligar(DBGrid2, &DmAdm->dsDbVersao, colunas({{"Versao", 93}, {"DataHora", 130}}), true);
+    ligar(DBGrid4, &DmLoja->dsCfgConexaoEnviado,
+        colunas({{"lk_Checar", 24, " "}, {"Ano", 45}, {"Mes", 40}, {"Loja", 45}}), true);
     ligar(DBGrid1, &DmLoja->dsCfgConexao,
-        colunas({"XmlGerarAutomatico", "Nome", "Servidor", "Path", "Porta", "Usuario", "Senha"},
-            {{"Usuario", "Usuário"}}),
+        colunas({{"XmlGerarAutomatico", 110}, {"Nome", 136}, {"Servidor", 214}, {"Path", 345}, {"Porta", 60},
+            {"Usuario", 100, "Usuário"}, {"Senha", 122}}),
         false);
     DBGrid1->setItemDelegateForColumn(6, new SenhaDelegate(DBGrid1));
 }

@@ -59,7 +59,9 @@ TEST(MemTableModel, HeadersAreDisplayLabelsOrColumnTitles)
     EXPECT_EQ(g.model->columnCount(), 2);
     EXPECT_EQ(g.model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nome"));
     EXPECT_EQ(g.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" "));
-    EXPECT_EQ(g.model->headerData(0, Qt::Horizontal, Qt::SizeHintRole).toSize().width(), 136);
+    // The grid sets its widths itself: a size hint here would also fix the header's height (to nothing).
+    EXPECT_FALSE(g.model->headerData(0, Qt::Horizontal, Qt::SizeHintRole).isValid());
+    EXPECT_EQ(g.model->columns()[0].width, 136);
     EXPECT_THROW(g.model->setColumns({{QStringLiteral("Xyz"), {}, -1}}), PelstromError);
 }
 

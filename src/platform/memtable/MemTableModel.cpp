@@ -153,8 +153,6 @@ QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int
         MemTable* t = table();
         return t ? t->field(m_fieldOfColumn[section]).displayLabel() : column.fieldName;
     }
-    if (role == Qt::SizeHintRole && column.width > 0)
-        return QSize(column.width, 0);
     return {};
 }
 

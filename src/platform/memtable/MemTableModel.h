@@ -19,7 +19,7 @@ public:
     struct Column {
         QString fieldName;
         QString title; // empty: the field's display label
-        int width = -1; // pixels, offered as the header's size hint; -1: none
+        int width = -1; // pixels, for the grid to apply; -1: none
     };
 
     explicit MemTableModel(DataSource* source, QObject* parent = nullptr);
