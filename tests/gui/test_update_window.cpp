@@ -6,6 +6,7 @@
 #include "app/uFrmPrincipalUpdate.h"
 #include "data/uDmAdm.h"
 #include "data/uDmLoja.h"
+#include "lib/bibliotecaDB.h"
 #include "platform/AppFolder.h"
 #include "platform/Settings.h"
 #include "platform/SilentAbort.h"
@@ -233,5 +234,49 @@ TEST_F(ApplyTest, OtherUsersAttachedKeepTheDatabaseUnlessTheUpdateIsForced)
         for (const ResultRow& r : resultRows())
             rows += r.dbPath == store->folder() ? 1 : 0;
         EXPECT_EQ(rows, c.applied ? 1 : 0);
+    }
+}
+
+TEST_F(ApplyTest, TheListKeepsItsViewAndCurrentRowAfterTheRun)
+{
+    struct Case {
+        const char* name;
+        bool lastUnreachable; // after the search: the run ends there
+        bool result;
+    };
+    const QList<Case> cases = {
+        {"run to its end", false, true},
+        {"store that cannot be opened", true, false},
+    };
+    addScript(QStringLiteral("2026.01"), QStringLiteral("update Param01 set Nfe_Email = 1"));
+    const QString filtro = QStringLiteral("(Nr in (1, 3))");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto first = newStore(QStringLiteral("2025.12"));
+        const auto second = newStore(QStringLiteral("2025.12"));
+        const auto third = newStore(QStringLiteral("2025.12"));
+        TFrmPrincipal& window = openWindow({connectionTo(QStringLiteral("Loja 1"), *first),
+            connectionTo(QStringLiteral("Loja 2"), *second), connectionTo(QStringLiteral("Loja 3"), *third)});
+        MemTable& conexoes = DmLoja->cdsCfgConexao;
+        DbCdsFilter(conexoes, filtro);
+        ASSERT_TRUE(window.DbPesquisarScript());
+        conexoes.setRecNo(2);
+        if (c.lastUnreachable) {
+            conexoes.edit();
+            conexoes.fieldByName(QStringLiteral("Porta")).setAsInteger(closedPort());
+            conexoes.post();
+        }
+
+        EXPECT_EQ(window.DbAtualizar(1), c.result);
+
+        EXPECT_EQ(conexoes.filter(), filtro);
+        EXPECT_TRUE(conexoes.filtered());
+        EXPECT_EQ(conexoes.recNo(), 2);
+        EXPECT_EQ(conexoes.fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("Loja 3"));
+        EXPECT_EQ(storeVersion(*first), QStringLiteral("2026.01"));
+        EXPECT_EQ(storeVersion(*second), QStringLiteral("2025.12"));
+        EXPECT_EQ(storeVersion(*third), c.lastUnreachable ? QStringLiteral("2025.12") : QStringLiteral("2026.01"));
+        // Without the final search the first keeps the count it had.
+        EXPECT_EQ(stateOf(QStringLiteral("Loja 1")).qtPelstrom, c.lastUnreachable ? 1 : 0);
     }
 }
