@@ -4,6 +4,7 @@
 #include "lib/bibliotecaWindows.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -223,6 +224,9 @@ TEST_F(UpdateRunTest, AdminServerUnreachableIsReportedAndTheProgramEnds)
         << run.standardError.toStdString();
     const QStringList logs = sqlLogs();
     ASSERT_EQ(logs.size(), 1);
+    const QRegularExpression nome(QRegularExpression::escape(rootFolder())
+        + QStringLiteral("/Log/(\\d{4}-\\d{2})/\\1-\\d{2}_\\d{6}_SQL\\.LOG$"));
+    EXPECT_TRUE(nome.match(logs.first()).hasMatch()) << logs.first().toStdString();
     QFile log(logs.first());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("from DbVersao v")));
