@@ -63,6 +63,8 @@ int main(int argc, char** argv)
     } else if (!createdToTheEnd && !terminationRequested()) {
         exitCode = 1;
     }
+    if (terminationAfterError())
+        exitCode = 1;
     setUi(nullptr);
     FrmPrincipal = nullptr;
     return exitCode;

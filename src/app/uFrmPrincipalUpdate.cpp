@@ -408,6 +408,8 @@ bool TFrmPrincipal::executarTentativa(int tentativasRestantes, const QString& fi
         DBGrid2->viewport()->update();
         conexoes.next();
     }
+    if (processados.isEmpty())
+        return true; // an empty view: nothing was touched, nothing to search again
     DbCdsFilter(conexoes, QStringLiteral("(Nr in (") + processados.join(QStringLiteral(", ")) + QStringLiteral("))"));
 
     if (tentativasRestantes <= 0 || qtErros == 0) {

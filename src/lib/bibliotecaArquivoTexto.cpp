@@ -128,7 +128,7 @@ bool GravaArquivoTexto(const QString& pNomeAq, const QString& pTexto, bool pSeEr
         return true;
     Erro(falhaAoGravar(pNomeAq, motivo));
     if (pSeErroFinalizarAplicativo)
-        requestTermination();
+        requestTermination(true);
     return false;
 }
 

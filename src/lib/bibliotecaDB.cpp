@@ -256,7 +256,7 @@ struct CursorPadraoAoSair {
     if (pShowErro)
         Erro(mensagem);
     if (pApplicationCloseOnErro)
-        requestTermination();
+        requestTermination(true);
     Abort(erro);
 }
 

@@ -110,7 +110,7 @@ bool DiretorioCriar(const QString& NomeSubDir, bool pPastasSubPastas, bool pSeEr
             }
             Erro(MessageTraduz(QString::fromUtf8(e.what())));
             if (pSeErroFinalizarAplicativo)
-                requestTermination();
+                requestTermination(true);
             return false;
         }
     }

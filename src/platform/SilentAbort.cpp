@@ -16,6 +16,12 @@ bool& terminationFlag()
     static bool flag = false;
     return flag;
 }
+
+bool& terminationErrorFlag()
+{
+    static bool flag = false;
+    return flag;
+}
 }
 
 void Abort()
@@ -54,9 +60,10 @@ bool runGuarded(const std::function<void()>& handler)
     return false;
 }
 
-void requestTermination()
+void requestTermination(bool afterError)
 {
     terminationFlag() = true;
+    terminationErrorFlag() = terminationErrorFlag() || afterError;
     if (QCoreApplication::instance())
         QCoreApplication::quit();
 }
@@ -66,7 +73,13 @@ bool terminationRequested()
     return terminationFlag();
 }
 
+bool terminationAfterError()
+{
+    return terminationErrorFlag();
+}
+
 void clearTerminationRequest()
 {
     terminationFlag() = false;
+    terminationErrorFlag() = false;
 }

@@ -41,6 +41,9 @@ bool runGuarded(const std::function<void()>& handler);
 void setGuardMessageFilter(std::function<QString(const QString&)> filter);
 
 // "Request the end of the application": a flag read by the loops and by main.
-void requestTermination();
+// afterError makes the program's exit code 1, so that a scheduler can tell an
+// unattended run that an error ended from one that ran to its end.
+void requestTermination(bool afterError = false);
 bool terminationRequested();
+bool terminationAfterError();
 void clearTerminationRequest();

@@ -129,6 +129,15 @@ TEST_F(StartUp, CancelWithoutFileEmptiesTheListAndSaveWritesIt)
     EXPECT_TRUE(QFile::exists(programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
 }
 
+TEST_F(StartUp, UpdateOfAnEmptyViewTouchesNothingAndSucceeds)
+{
+    TFrmPrincipal window;
+    ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    EXPECT_TRUE(window.DbAtualizar(1));
+    EXPECT_TRUE(DmLoja->cdsCfgConexao.filter().isEmpty());
+    EXPECT_FALSE(DmLoja->IBServerLoja.connected());
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -219,6 +219,7 @@ TEST_F(UpdateRunTest, AdminServerUnreachableIsReportedAndTheProgramEnds)
 
     EXPECT_TRUE(run.endedByItself);
     EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1) << "an end forced by an error must not look like success to a scheduler";
     EXPECT_TRUE(run.standardError.contains(QStringLiteral("[Erro]"))) << run.standardError.toStdString();
     EXPECT_TRUE(run.standardError.contains(QStringLiteral("O sistema será fechado,")))
         << run.standardError.toStdString();

@@ -67,3 +67,17 @@ TEST(CommandGuard, SwallowsSilentAbortAndShowsOtherErrors)
     EXPECT_TRUE(runGuarded([] {}));
     EXPECT_STREQ(SilentAbort().what(), "Operation aborted");
 }
+
+TEST(Termination, AnEndAfterAnErrorIsRemembered)
+{
+    clearTerminationRequest();
+    requestTermination();
+    EXPECT_TRUE(terminationRequested());
+    EXPECT_FALSE(terminationAfterError());
+    requestTermination(true);
+    requestTermination();
+    EXPECT_TRUE(terminationAfterError()) << "a later plain request keeps the error";
+    clearTerminationRequest();
+    EXPECT_FALSE(terminationRequested());
+    EXPECT_FALSE(terminationAfterError());
+}
