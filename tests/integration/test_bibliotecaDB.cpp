@@ -104,12 +104,7 @@ protected:
     {
         PELSTROM_REQUIRE_FIREBIRD();
         ASSERT_TRUE(program.isValid());
-        QFile ini(program.filePath(QStringLiteral("Pelstrom.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Pastas]\nRaiz=" + root().toUtf8() + "\n");
-        ini.close();
-        setAppFolder(program.path());
-        reloadSettings();
+        useProgramSettings(program.path(), "[Pastas]\nRaiz=" + root().toUtf8() + "\n");
         DataConfirmada = kWorkingDate;
         database_->configure(connection);
     }

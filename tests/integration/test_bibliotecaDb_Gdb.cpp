@@ -33,12 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(program.isValid());
-        QFile ini(program.filePath(QStringLiteral("Pelstrom.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Pastas]\nRaiz=" + program.filePath(QStringLiteral("Dorlen")).toUtf8() + "\n");
-        ini.close();
-        setAppFolder(program.path());
-        reloadSettings();
+        useProgramSettings(program.path(), "[Pastas]\nRaiz=" + program.filePath(QStringLiteral("Dorlen")).toUtf8() + "\n");
         DataConfirmada = QDate(2025, 5, 26);
     }
     void TearDown() override { clearTerminationRequest(); }

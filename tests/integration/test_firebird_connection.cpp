@@ -187,13 +187,8 @@ TEST(FbConnection, StoreUserLogsInWithThePasswordSuffix)
 {
     PELSTROM_REQUIRE_FIREBIRD();
     QTemporaryDir programFolder;
-    QFile ini(programFolder.filePath(QStringLiteral("Pelstrom.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Loja]\nSufixoSenha=xyz\n");
-    ini.close();
     const QString previousFolder = appFolder();
-    setAppFolder(programFolder.path());
-    reloadSettings();
+    useProgramSettings(programFolder.path(), "[Loja]\nSufixoSenha=xyz\n");
 
     FbTestDatabase database(QStringLiteral("loja.sql"));
     const QString stored = QStringLiteral("Senha'1");

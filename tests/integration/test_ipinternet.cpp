@@ -14,13 +14,7 @@ class IpEchoSetting {
 public:
     explicit IpEchoSetting(const QString& url)
     {
-        QFile ini(m_folder.filePath(QStringLiteral("Pelstrom.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write Pelstrom.ini");
-        ini.write("[Internet]\nIpEcho=" + url.toUtf8() + "\n");
-        ini.close();
-        setAppFolder(m_folder.path());
-        reloadSettings();
+        useProgramSettings(m_folder.path(), "[Internet]\nIpEcho=" + url.toUtf8() + "\n");
     }
     ~IpEchoSetting() { reloadSettings(); }
 

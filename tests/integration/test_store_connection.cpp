@@ -20,12 +20,8 @@ protected:
 
     void writeSettings(const QString& passwordSuffix)
     {
-        QFile ini(programFolder.filePath(QStringLiteral("Pelstrom.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Loja]\nSufixoSenha=" + passwordSuffix.toUtf8() + "\n[Pastas]\nRaiz=" + programFolder.path().toUtf8()
-            + "\n");
-        ini.close();
-        reloadSettings();
+        useProgramSettings(programFolder.path(),
+            "[Loja]\nSufixoSenha=" + passwordSuffix.toUtf8() + "\n[Pastas]\nRaiz=" + programFolder.path().toUtf8() + "\n");
     }
     void TearDown() override { reloadSettings(); }
 

@@ -16,5 +16,9 @@ public:
 
 QString fixturePath(const QString& name);
 
+// Writes Pelstrom.ini into folder, makes folder the program folder and
+// reloads the settings. Throws when the file cannot be written.
+void useProgramSettings(const QString& folder, const QByteArray& iniText);
+
 // Prints QString values in assertion failures.
 void PrintTo(const QString& value, std::ostream* os);

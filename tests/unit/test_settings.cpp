@@ -19,12 +19,7 @@ TEST(Settings, MissingFileGivesDefaultsAndNoSecrets)
 TEST(Settings, ReadFromTheProgramFolder)
 {
     QTemporaryDir dir;
-    QFile ini(dir.filePath(QStringLiteral("Pelstrom.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Adm]\nServidor=127.0.0.1/3050\nSenha=QuR#5830Mx\n[Loja]\nSufixoSenha=abc\n[Pastas]\nRaiz=/tmp/x\n");
-    ini.close();
-    setAppFolder(dir.path());
-    reloadSettings();
+    useProgramSettings(dir.path(), "[Adm]\nServidor=127.0.0.1/3050\nSenha=QuR#5830Mx\n[Loja]\nSufixoSenha=abc\n[Pastas]\nRaiz=/tmp/x\n");
     EXPECT_EQ(settings().admServidor, QStringLiteral("127.0.0.1/3050"));
     EXPECT_EQ(settings().admSenha, QStringLiteral("QuR#5830Mx"));
     EXPECT_EQ(settings().lojaSufixoSenha, QStringLiteral("abc"));
