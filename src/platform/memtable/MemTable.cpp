@@ -15,6 +15,10 @@ namespace {
 // Compaction renumbers slots; below this many deleted rows it is not worth it.
 constexpr int kCompactAfter = 1024;
 
+// m_maxSlot besides a row: not known, or known that no row has a value.
+constexpr int kMaxUnknown = -1;
+constexpr int kMaxNone = -2;
+
 QStringList fieldList(const QString& names)
 {
     QStringList list;
@@ -46,11 +50,14 @@ MemField& MemTable::addField(const QString& name, FieldType type, int size, bool
         throw PelstromError(QStringLiteral("O campo \"%1\" já existe na tabela %2.").arg(name, m_name));
     const int index = fieldCount();
     m_fields.emplace_back(new MemField(this, index, name, type, size, calculated));
+    m_fieldByName.insert(name, index);
+    m_fieldByFoldedName.insert(name.trimmed().toLower(), index);
     auto column = MemColumn::create(type);
     for (int slot = 0; slot < m_slotCount; ++slot)
         column->appendNull();
     m_columns.push_back(std::move(column));
     m_indexes.emplace_back();
+    m_maxSlot.push_back(kMaxUnknown);
     return *m_fields.back();
 }
 
@@ -66,11 +73,14 @@ const MemField& MemTable::field(int i) const
 
 MemField* MemTable::findField(const QString& name)
 {
-    for (auto& f : m_fields) {
-        if (f->name().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return f.get();
+    // Most callers spell the name as declared: no folding for them.
+    auto it = m_fieldByName.constFind(name);
+    if (it == m_fieldByName.constEnd()) {
+        it = m_fieldByFoldedName.constFind(name.trimmed().toLower());
+        if (it == m_fieldByFoldedName.constEnd())
+            return nullptr;
     }
-    return nullptr;
+    return m_fields[size_t(*it)].get();
 }
 
 const MemField* MemTable::findField(const QString& name) const
@@ -108,6 +118,7 @@ void MemTable::close()
         return;
     m_buffer.clear();
     m_modified = false;
+    m_calcStale = false;
     m_state = TableState::Inactive;
     invalidateView(true);
     notifyChanged();
@@ -139,8 +150,11 @@ QVariant MemTable::storedValue(int slot, int fieldIndex) const
 
 QVariant MemTable::activeValue(int fieldIndex) const
 {
-    if (m_calcDepth > 0 || m_state == TableState::Edit || m_state == TableState::Insert)
+    if (m_calcDepth > 0 || m_state == TableState::Edit || m_state == TableState::Insert) {
+        if (m_fields[size_t(fieldIndex)]->isCalculated())
+            refreshCalcFields();
         return m_buffer[size_t(fieldIndex)];
+    }
     if (!isActive())
         return {};
     ensureView();
@@ -164,12 +178,13 @@ void MemTable::setActiveValue(int fieldIndex, const QVariant& converted)
     if (f.isCalculated())
         return;
     m_modified = true;
-    runCalcFields();
+    m_calcStale = true;
     notifyRecordChanged();
 }
 
 void MemTable::runCalcFields()
 {
+    m_calcStale = false;
     if (!onCalcFields)
         return;
     for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -182,6 +197,13 @@ void MemTable::runCalcFields()
         ~Depth() { --depth; }
     } depth(m_calcDepth);
     onCalcFields(*this);
+}
+
+// Setting fields one after another calculates once, when someone looks.
+void MemTable::refreshCalcFields() const
+{
+    if (m_calcStale && m_calcDepth == 0 && (m_state == TableState::Edit || m_state == TableState::Insert))
+        const_cast<MemTable*>(this)->runCalcFields();
 }
 
 void MemTable::loadBuffer(int slot)
@@ -197,18 +219,21 @@ void MemTable::storeBuffer(int slot)
         m_columns[i]->set(slot, m_buffer[i]);
 }
 
+// A new row holding the buffer's values.
 int MemTable::newSlot()
 {
-    for (auto& column : m_columns)
-        column->appendNull();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i]->append(m_buffer[i]);
     m_alive.push_back(true);
     ++m_aliveCount;
+    maxStored(m_slotCount);
     return m_slotCount++;
 }
 
 void MemTable::removeSlot(int slot)
 {
     indexErase(slot);
+    maxRemoved(slot);
     for (auto& column : m_columns)
         column->set(slot, QVariant());
     m_alive[size_t(slot)] = false;
@@ -236,6 +261,7 @@ void MemTable::compactIfSparse()
     for (int& slot : m_view)
         slot = renumbered[size_t(slot)];
     dropIndexes();
+    forgetMax();
 }
 
 // ---------------------------------------------------------------------------
@@ -427,10 +453,15 @@ void MemTable::post()
     fire(beforePost);
     runCalcFields();
     const bool inserting = m_state == TableState::Insert;
-    const int slot = inserting ? newSlot() : m_editSlot;
-    if (!inserting)
+    int slot = m_editSlot;
+    if (inserting) {
+        slot = newSlot();
+    } else {
         indexErase(slot);
-    storeBuffer(slot);
+        maxRemoved(slot);
+        storeBuffer(slot);
+        maxStored(slot);
+    }
     indexInsert(slot);
     m_state = TableState::Browse;
     m_buffer.clear();
@@ -453,6 +484,7 @@ void MemTable::cancel()
     m_state = TableState::Browse;
     m_buffer.clear();
     m_modified = false;
+    m_calcStale = false;
     m_editSlot = -1;
     if (inserting) {
         notifyChanged();
@@ -490,6 +522,7 @@ void MemTable::clearRows()
 {
     m_buffer.clear();
     m_modified = false;
+    m_calcStale = false;
     m_editSlot = -1;
     if (isActive())
         m_state = TableState::Browse;
@@ -499,6 +532,7 @@ void MemTable::clearRows()
     m_aliveCount = 0;
     m_alive.clear();
     dropIndexes();
+    forgetMax();
     m_view.clear();
     m_viewDirty = false;
     m_wantSlot = -1;
@@ -868,8 +902,10 @@ void MemTable::notifyRecordChanged()
 
 void MemTable::fire(const std::function<void(MemTable&)>& handler)
 {
-    if (handler)
-        handler(*this);
+    if (!handler)
+        return;
+    refreshCalcFields();
+    handler(*this);
 }
 
 QVariant MemTable::valueAt(int viewRow, int fieldIndex) const
@@ -878,24 +914,52 @@ QVariant MemTable::valueAt(int viewRow, int fieldIndex) const
         return {};
     ensureView();
     const int rows = int(m_view.size());
-    if (m_state == TableState::Insert && viewRow == rows)
-        return m_buffer[size_t(fieldIndex)];
+    if ((m_state == TableState::Insert && viewRow == rows) || (m_state == TableState::Edit && viewRow == m_pos))
+        return activeValue(fieldIndex);
     if (viewRow < 0 || viewRow >= rows)
         return {};
-    if (m_state == TableState::Edit && viewRow == m_pos)
-        return m_buffer[size_t(fieldIndex)];
     return storedValue(m_view[size_t(viewRow)], fieldIndex);
 }
 
 QVariant MemTable::maxValue(const QString& fieldName) const
 {
-    const MemColumn& column = *m_columns[size_t(fieldByName(fieldName).index())];
-    int best = -1;
-    for (int slot = 0; slot < m_slotCount; ++slot) {
-        if (!m_alive[size_t(slot)] || column.isNull(slot))
-            continue;
-        if (best < 0 || column.compare(slot, best) > 0)
-            best = slot;
+    const int f = fieldByName(fieldName).index();
+    const MemColumn& column = *m_columns[size_t(f)];
+    int& best = m_maxSlot[size_t(f)];
+    if (best == kMaxUnknown) {
+        best = kMaxNone;
+        for (int slot = 0; slot < m_slotCount; ++slot) {
+            if (!m_alive[size_t(slot)] || column.isNull(slot))
+                continue;
+            if (best < 0 || column.compare(slot, best) > 0)
+                best = slot;
+        }
     }
     return best < 0 ? QVariant() : column.get(best);
+}
+
+// A row got new values: it may hold a new highest one.
+void MemTable::maxStored(int slot)
+{
+    for (size_t f = 0; f < m_maxSlot.size(); ++f) {
+        int& best = m_maxSlot[f];
+        if (best == kMaxUnknown || m_columns[f]->isNull(slot))
+            continue;
+        if (best == kMaxNone || m_columns[f]->compare(slot, best) > 0)
+            best = slot;
+    }
+}
+
+// A row loses its values: if it held a highest one, that is not known any more.
+void MemTable::maxRemoved(int slot)
+{
+    for (int& best : m_maxSlot) {
+        if (best == slot)
+            best = kMaxUnknown;
+    }
+}
+
+void MemTable::forgetMax()
+{
+    std::fill(m_maxSlot.begin(), m_maxSlot.end(), kMaxUnknown);
 }
