@@ -50,8 +50,6 @@ MemField& MemTable::addField(const QString& name, FieldType type, int size, bool
         throw PelstromError(QStringLiteral("O campo \"%1\" já existe na tabela %2.").arg(name, m_name));
     const int index = fieldCount();
     m_fields.emplace_back(new MemField(this, index, name, type, size, calculated));
-    m_fieldByName.insert(name, index);
-    m_fieldByFoldedName.insert(name.trimmed().toLower(), index);
     auto column = MemColumn::create(type);
     for (int slot = 0; slot < m_slotCount; ++slot)
         column->appendNull();
@@ -73,14 +71,19 @@ const MemField& MemTable::field(int i) const
 
 MemField* MemTable::findField(const QString& name)
 {
-    // Most callers spell the name as declared: no folding for them.
-    auto it = m_fieldByName.constFind(name);
-    if (it == m_fieldByName.constEnd()) {
-        it = m_fieldByFoldedName.constFind(name.trimmed().toLower());
-        if (it == m_fieldByFoldedName.constEnd())
-            return nullptr;
+    // Most callers spell the name as declared: an exact comparison (sizes
+    // first) finds them at a fraction of the cost of folding the case, and
+    // of a QHash, whose seeded string hash costs more than the whole scan.
+    for (auto& f : m_fields) {
+        if (f->name() == name)
+            return f.get();
     }
-    return m_fields[size_t(*it)].get();
+    const QString trimmed = name.trimmed();
+    for (auto& f : m_fields) {
+        if (f->name().compare(trimmed, Qt::CaseInsensitive) == 0)
+            return f.get();
+    }
+    return nullptr;
 }
 
 const MemField* MemTable::findField(const QString& name) const

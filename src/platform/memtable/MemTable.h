@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/memtable/MemField.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -182,9 +181,6 @@ private:
 
     QString m_name;
     std::vector<std::unique_ptr<MemField>> m_fields;
-    // Field lookup: names as declared, and trimmed lower-case names.
-    QHash<QString, int> m_fieldByName;
-    QHash<QString, int> m_fieldByFoldedName;
     std::vector<std::unique_ptr<MemColumn>> m_columns;
     mutable std::vector<std::unique_ptr<FieldIndex>> m_indexes;
     // Per field, the row holding the highest value, kept once asked for:
