@@ -11,8 +11,9 @@
 #include "platform/AppFolder.h"
 #include "platform/SilentAbort.h"
 #include "platform/ui/Ui.h"
+#include "platform/xml/XmlElementReader.h"
+#include "platform/xml/XmlElementWriter.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -66,24 +67,19 @@ void postarPendente(MemTable& tabela)
         tabela.post();
 }
 
-QString textoFilho(const QDomElement& pai, const QString& nome)
-{
-    return pai.firstChildElement(nome).text();
-}
+// The elements of a Banco entry and of a ListLoja, in the order they are written.
+const std::array<QLatin1String, 7> kElementosBanco = {QLatin1String("Nome"), QLatin1String("Servidor"),
+    QLatin1String("Path"), QLatin1String("Porta"), QLatin1String("Usuario"), QLatin1String("Senha"),
+    QLatin1String("XmlGerarAutomatico")};
+enum ElementoBanco { eNome, eServidor, ePath, ePorta, eUsuario, eSenha, eXmlGerarAutomatico };
+const std::array<QLatin1String, 4> kElementosListLoja = {QLatin1String("Loja"), QLatin1String("Gerado"),
+    QLatin1String("Compactado"), QLatin1String("Enviado")};
 
-int inteiroFilho(const QDomElement& pai, const QString& nome, int seInvalido)
+int inteiro(const QString& texto, int seInvalido)
 {
     bool ok = false;
-    const int valor = textoFilho(pai, nome).toInt(&ok);
+    const int valor = texto.toInt(&ok);
     return ok ? valor : seInvalido;
-}
-
-void adicionarTexto(QDomDocument& doc, QDomElement& pai, const QString& nome, const QString& texto)
-{
-    QDomElement elemento = doc.createElement(nome);
-    if (!texto.isEmpty())
-        elemento.appendChild(doc.createTextNode(texto));
-    pai.appendChild(elemento);
 }
 
 QString erroGravacao(const QString& arquivo, const QString& detalhe)
@@ -112,21 +108,95 @@ void gravarArquivoInteiro(const QString& arquivo, const QByteArray& conteudo)
         throw PelstromError(erroGravacao(arquivo, saida.errorString()));
 }
 
-QDomDocument lerDocumento(const QString& arquivo)
+// Texts of the first child element of each name given, in that order; a
+// missing element reads as empty text. A child that outro() does not take
+// (answering false) is passed over.
+template <size_t N, class Outro>
+std::array<QString, N> textosFilhos(XmlElementReader& xml, const std::array<QLatin1String, N>& nomes, Outro outro)
+{
+    std::array<QString, N> textos;
+    std::array<bool, N> lidos{};
+    while (xml.nextChild()) {
+        const size_t i = size_t(std::find(nomes.begin(), nomes.end(), xml.name()) - nomes.begin());
+        if (i < N && !lidos[i]) {
+            lidos[i] = true;
+            textos[i] = xml.text();
+        } else if (!outro(xml.name())) {
+            xml.skip();
+        }
+    }
+    return textos;
+}
+
+// A month of the ledger as the file has it.
+struct ArqEnvLido {
+    int ano = 0;
+    int mes = 0;
+    std::vector<std::array<QString, 4>> listLojas;
+};
+
+// An entry of the file as it stands, before the list's rules see it.
+struct BancoLido {
+    std::array<QString, 7> textos;
+    std::vector<ArqEnvLido> arqEnvs;
+};
+
+ArqEnvLido lerArqEnvXml(XmlElementReader& xml)
+{
+    ArqEnvLido arqEnv;
+    bool listLojasLida = false;
+    const auto listLojas = [&](QStringView nome) {
+        if (listLojasLida || nome != QLatin1String("ListLojas"))
+            return false;
+        listLojasLida = true;
+        // Every child of ListLojas is one store, whatever its name.
+        while (xml.nextChild())
+            arqEnv.listLojas.push_back(textosFilhos(xml, kElementosListLoja, [](QStringView) { return false; }));
+        return true;
+    };
+    const auto textos = textosFilhos(xml, std::array{QLatin1String("Ano"), QLatin1String("Mes")}, listLojas);
+    arqEnv.ano = inteiro(textos[0], 0);
+    arqEnv.mes = inteiro(textos[1], 0);
+    return arqEnv;
+}
+
+BancoLido lerBancoXml(XmlElementReader& xml)
+{
+    BancoLido banco;
+    bool arqEnvsLido = false;
+    banco.textos = textosFilhos(xml, kElementosBanco, [&](QStringView nome) {
+        if (arqEnvsLido || nome != QLatin1String("ArqEnvs"))
+            return false;
+        arqEnvsLido = true;
+        // Every child of ArqEnvs is one month, whatever its name.
+        while (xml.nextChild())
+            banco.arqEnvs.push_back(lerArqEnvXml(xml));
+        return true;
+    });
+    return banco;
+}
+
+// The whole file is read before any table changes, so that a file that is
+// not well-formed loads nothing, as before any entry's rules ran.
+std::vector<BancoLido> lerArquivo(const QString& arquivo)
 {
     QFile entrada(arquivo);
     if (!entrada.open(QIODevice::ReadOnly))
         throw PelstromError(QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\".\r\nDetalhe: %2")
                                 .arg(arquivo, entrada.errorString()));
-    QDomDocument doc;
-    QString erro;
-    int linha = 0;
-    int coluna = 0;
-    if (!doc.setContent(&entrada, &erro, &linha, &coluna))
+    XmlElementReader xml(&entrada);
+    std::vector<BancoLido> bancos;
+    if (xml.enterRoot()) {
+        // Every child element of the root is one connection, whatever its name.
+        while (xml.nextChild())
+            bancos.push_back(lerBancoXml(xml));
+    }
+    if (!xml.finish())
         throw PelstromError(QStringLiteral("O arquivo de configuração \"%1\" não é um XML válido "
                                            "(linha %2, coluna %3).\r\nDetalhe: %4")
-                                .arg(arquivo, QString::number(linha), QString::number(coluna), erro));
-    return doc;
+                                .arg(arquivo, QString::number(xml.lineNumber()), QString::number(xml.columnNumber()),
+                                     xml.errorString()));
+    return bancos;
 }
 
 } // namespace
@@ -458,37 +528,37 @@ void TDmLoja::XmlConfigGrava(QObject* pChamadoPeloForm)
 
 QByteArray TDmLoja::montarDocumento()
 {
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    QDomElement config = doc.createElement(QStringLiteral("Config"));
-    doc.appendChild(config);
+    XmlElementWriter xml;
+    xml.begin(QLatin1String("Config"));
     for (cdsCfgConexao.first(); !cdsCfgConexao.eof(); cdsCfgConexao.next())
-        config.appendChild(elementoBanco(doc));
-    return doc.toByteArray(2);
+        elementoBanco(xml);
+    return xml.finish();
 }
 
-QDomElement TDmLoja::elementoBanco(QDomDocument& doc)
+void TDmLoja::elementoBanco(XmlElementWriter& xml)
 {
-    QDomElement banco = doc.createElement(QStringLiteral("Banco"));
-    for (const QString& nome : {QStringLiteral("Nome"), QStringLiteral("Servidor"), QStringLiteral("Path")})
-        adicionarTexto(doc, banco, nome, cdsCfgConexao.fieldByName(nome).asString());
-    adicionarTexto(doc, banco, QStringLiteral("Porta"),
-                   QString::number(cdsCfgConexao.fieldByName(QStringLiteral("Porta")).asInteger()));
-    for (const QString& nome :
-         {QStringLiteral("Usuario"), QStringLiteral("Senha"), QStringLiteral("XmlGerarAutomatico")})
-        adicionarTexto(doc, banco, nome, cdsCfgConexao.fieldByName(nome).asString());
+    xml.begin(QLatin1String("Banco"));
+    for (const QLatin1String nome : kElementosBanco) {
+        const MemField& campo = cdsCfgConexao.fieldByName(nome);
+        if (nome == kElementosBanco[ePorta])
+            xml.element(nome, campo.asInteger());
+        else
+            xml.element(nome, campo.asString());
+    }
     if (!cdsCfgConexaoEnviado.isEmpty())
-        banco.appendChild(elementoArqEnvs(doc));
-    return banco;
+        elementoArqEnvs(xml);
+    xml.end();
 }
 
-QDomElement TDmLoja::elementoArqEnvs(QDomDocument& doc)
+void TDmLoja::elementoArqEnvs(XmlElementWriter& xml)
 {
     const MemField& ano = *m_enviado.ano;
     const MemField& mes = *m_enviado.mes;
-    QDomElement arqEnvs = doc.createElement(QStringLiteral("ArqEnvs"));
-    QDomElement listLojas;
+    const auto fecharMes = [&xml] {
+        xml.end(); // ListLojas
+        xml.end(); // ArqEnv
+    };
+    xml.begin(QLatin1String("ArqEnvs"));
     bool primeira = true;
     int anoAnterior = 0;
     int mesAnterior = 0;
@@ -497,27 +567,29 @@ QDomElement TDmLoja::elementoArqEnvs(QDomDocument& doc)
         const int anoLinha = ano.asInteger();
         const int mesLinha = mes.asInteger();
         if (primeira || anoLinha != anoAnterior || mesLinha != mesAnterior) {
-            QDomElement arqEnv = doc.createElement(QStringLiteral("ArqEnv"));
-            adicionarTexto(doc, arqEnv, QStringLiteral("Ano"), QString::number(anoLinha));
-            adicionarTexto(doc, arqEnv, QStringLiteral("Mes"), QString::number(mesLinha));
-            listLojas = doc.createElement(QStringLiteral("ListLojas"));
-            arqEnv.appendChild(listLojas);
-            arqEnvs.appendChild(arqEnv);
+            if (!primeira)
+                fecharMes();
+            xml.begin(QLatin1String("ArqEnv"));
+            xml.element(QLatin1String("Ano"), anoLinha);
+            xml.element(QLatin1String("Mes"), mesLinha);
+            xml.begin(QLatin1String("ListLojas"));
             primeira = false;
             anoAnterior = anoLinha;
             mesAnterior = mesLinha;
         }
-        listLojas.appendChild(elementoListLoja(doc));
+        elementoListLoja(xml);
     }
-    return arqEnvs;
+    if (!primeira)
+        fecharMes();
+    xml.end();
 }
 
-QDomElement TDmLoja::elementoListLoja(QDomDocument& doc)
+void TDmLoja::elementoListLoja(XmlElementWriter& xml)
 {
-    QDomElement listLoja = doc.createElement(QStringLiteral("ListLoja"));
-    for (const MemField* campo : m_enviado.listLoja)
-        adicionarTexto(doc, listLoja, campo->name(), campo->asString());
-    return listLoja;
+    xml.begin(QLatin1String("ListLoja"));
+    for (size_t i = 0; i < kElementosListLoja.size(); ++i)
+        xml.element(kElementosListLoja[i], m_enviado.listLoja[i]->asString());
+    xml.end();
 }
 
 void TDmLoja::XmlConfigLe(QObject*)
@@ -527,51 +599,43 @@ void TDmLoja::XmlConfigLe(QObject*)
     DbAbrirCds(cdsCfgConexaoLoja01, true);
     vXmlShowSoUltimoMes = true;
 
-    const QDomDocument doc = lerDocumento(XmlConfigArquivo());
+    const std::vector<BancoLido> bancos = lerArquivo(XmlConfigArquivo());
     {
         ControlesDesligados semAvisos{&cdsCfgConexao, &cdsCfgConexaoEnviado, &cdsCfgConexaoLoja01};
-        // Every child element of the root is one connection, whatever its name.
-        for (QDomElement banco = doc.documentElement().firstChildElement(); !banco.isNull();
-             banco = banco.nextSiblingElement())
-            lerBanco(banco);
+        for (const BancoLido& banco : bancos) {
+            const int nr = lerBanco(banco.textos);
+            for (const ArqEnvLido& arqEnv : banco.arqEnvs)
+                lerArqEnv(nr, arqEnv.ano, arqEnv.mes, arqEnv.listLojas);
+        }
     }
     cdsCfgConexao.first();
     vCdsCfgConexao_Alteracao = false;
 }
 
-void TDmLoja::lerBanco(const QDomElement& banco)
+int TDmLoja::lerBanco(const TextosBanco& banco)
 {
     cdsCfgConexao.append();
-    for (const QString& nome : {QStringLiteral("Nome"), QStringLiteral("Servidor"), QStringLiteral("Path"),
-                               QStringLiteral("Usuario"), QStringLiteral("Senha")})
-        cdsCfgConexao.fieldByName(nome).setAsString(textoFilho(banco, nome));
+    for (const ElementoBanco e : {eNome, eServidor, ePath, eUsuario, eSenha})
+        cdsCfgConexao.fieldByName(kElementosBanco[e]).setAsString(banco[e]);
     // Trimmed before the one-character field cuts " S " down to a blank.
-    cdsCfgConexao.fieldByName(QStringLiteral("XmlGerarAutomatico"))
-        .setAsString(textoFilho(banco, QStringLiteral("XmlGerarAutomatico")).trimmed());
+    cdsCfgConexao.fieldByName(kElementosBanco[eXmlGerarAutomatico])
+        .setAsString(banco[eXmlGerarAutomatico].trimmed());
     // Out of the 16-bit range the field itself refuses the value.
-    cdsCfgConexao.fieldByName(QStringLiteral("Porta")).setAsInteger(inteiroFilho(banco, QStringLiteral("Porta"), 3050));
+    cdsCfgConexao.fieldByName(kElementosBanco[ePorta]).setAsInteger(inteiro(banco[ePorta], 3050));
     cdsCfgConexao.post();
-
-    const int nr = cdsCfgConexao.fieldByName(QStringLiteral("Nr")).asInteger();
-    const QDomElement arqEnvs = banco.firstChildElement(QStringLiteral("ArqEnvs"));
-    for (QDomElement arqEnv = arqEnvs.firstChildElement(); !arqEnv.isNull(); arqEnv = arqEnv.nextSiblingElement())
-        lerArqEnv(arqEnv, nr);
+    return cdsCfgConexao.fieldByName(QStringLiteral("Nr")).asInteger();
 }
 
-void TDmLoja::lerArqEnv(const QDomElement& arqEnv, int nr)
+void TDmLoja::lerArqEnv(int nr, int ano, int mes, const std::vector<TextosListLoja>& listLojas)
 {
-    const int ano = inteiroFilho(arqEnv, QStringLiteral("Ano"), 0);
-    const int mes = inteiroFilho(arqEnv, QStringLiteral("Mes"), 0);
-    const QDomElement listLojas = arqEnv.firstChildElement(QStringLiteral("ListLojas"));
     MemTable& t = cdsCfgConexaoEnviado;
-    for (QDomElement listLoja = listLojas.firstChildElement(); !listLoja.isNull();
-         listLoja = listLoja.nextSiblingElement()) {
+    for (const TextosListLoja& listLoja : listLojas) {
         t.append();
         m_enviado.nr->setAsInteger(nr);
         m_enviado.ano->setAsInteger(ano);
         m_enviado.mes->setAsInteger(mes);
-        for (MemField* campo : m_enviado.listLoja)
-            campo->setAsString(textoFilho(listLoja, campo->name()));
+        for (size_t i = 0; i < listLoja.size(); ++i)
+            m_enviado.listLoja[i]->setAsString(listLoja[i]);
         t.post();
     }
 }

@@ -8,9 +8,9 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
-class QDomDocument;
-class QDomElement;
+class XmlElementWriter;
 
 enum class TMoverPara { pParaCima, pParaBaixo };
 
@@ -120,11 +120,17 @@ private:
     static void substituirLinhas(MemTable& destino, MemTable& origem, int nr);
 
     QByteArray montarDocumento();
-    QDomElement elementoBanco(QDomDocument& doc);
-    QDomElement elementoArqEnvs(QDomDocument& doc);
-    QDomElement elementoListLoja(QDomDocument& doc);
-    void lerBanco(const QDomElement& banco);
-    void lerArqEnv(const QDomElement& arqEnv, int nr);
+    void elementoBanco(XmlElementWriter& xml);
+    void elementoArqEnvs(XmlElementWriter& xml);
+    void elementoListLoja(XmlElementWriter& xml);
+
+    // The texts of a Banco entry and of a ListLoja, in the order the file
+    // has them.
+    using TextosBanco = std::array<QString, 7>;
+    using TextosListLoja = std::array<QString, 4>;
+    // Posts one connection; answers its number.
+    int lerBanco(const TextosBanco& banco);
+    void lerArqEnv(int nr, int ano, int mes, const std::vector<TextosListLoja>& listLojas);
 };
 
 extern TDmLoja* DmLoja;

@@ -39,3 +39,44 @@ TEST(MemTableMaxValue, CountsEveryStoredRowWhateverTheView)
     EXPECT_FALSE(t.maxValue(QStringLiteral("Nr")).isValid());
     EXPECT_THROW(t.maxValue(QStringLiteral("Ausente")), PelstromError);
 }
+
+TEST(MemTableMaxValue, KeepsUpWithEveryChangeAfterTheFirstQuestion)
+{
+    MemTable t(QStringLiteral("t"));
+    t.addField(QStringLiteral("Nr"), FieldType::Integer);
+    t.open();
+    const auto incluir = [&](int nr) {
+        t.append();
+        t.fieldByName(QStringLiteral("Nr")).setAsInteger(nr);
+        t.post();
+    };
+    const auto maior = [&] { return t.maxValue(QStringLiteral("Nr")); };
+    const auto alterarAtual = [&](const QVariant& nr) {
+        t.edit();
+        t.fieldByName(QStringLiteral("Nr")).setValue(nr);
+        t.post();
+    };
+
+    incluir(4);
+    EXPECT_EQ(maior(), QVariant(4));
+    incluir(9);
+    incluir(2);
+    EXPECT_EQ(maior(), QVariant(9)) << "a higher row added";
+
+    t.first();
+    t.next(); // the 9
+    alterarAtual(1);
+    EXPECT_EQ(maior(), QVariant(4)) << "the highest row lowered";
+    alterarAtual(12);
+    EXPECT_EQ(maior(), QVariant(12)) << "another row raised";
+    alterarAtual(QVariant());
+    EXPECT_EQ(maior(), QVariant(4)) << "the highest row emptied";
+
+    t.first(); // the 4
+    t.deleteRecord();
+    EXPECT_EQ(maior(), QVariant(2)) << "the highest row deleted";
+    t.clearRows();
+    EXPECT_FALSE(maior().isValid());
+    incluir(3);
+    EXPECT_EQ(maior(), QVariant(3));
+}

@@ -3,6 +3,9 @@
 #include "platform/memtable/MemTable.h"
 #include "TestSupport.h"
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 // A delivery-ledger-like table: calculated mark, Boolean, 16-bit year and month.
@@ -522,4 +525,87 @@ TEST(MemTable, NoticesAreHeldWhileControlsAreDisabled)
     EXPECT_EQ(scrolled, 1);
     t->next();
     EXPECT_EQ(scrolled, 2);
+}
+
+TEST(MemTable, CalculatedFieldsFollowASeriesOfChangesOnce)
+{
+    auto t = ledger();
+    int calculations = 0;
+    t->onCalcFields = [&calculations, calc = t->onCalcFields](MemTable& m) {
+        ++calculations;
+        calc(m);
+    };
+    MemField& mark = t->fieldByName(QStringLiteral("lk_Checar"));
+    MemField& checar = t->fieldByName(QStringLiteral("Checar"));
+
+    t->append();
+    EXPECT_EQ(calculations, 1);
+    checar.setAsBoolean(true);
+    t->fieldByName(QStringLiteral("Nr")).setAsInteger(1);
+    t->fieldByName(QStringLiteral("Loja")).setAsString(QStringLiteral("01"));
+    EXPECT_EQ(calculations, 1) << "nobody looked yet";
+    EXPECT_EQ(t->fieldByName(QStringLiteral("Nr")).asInteger(), 1);
+    EXPECT_EQ(calculations, 1) << "a data field needs no calculation";
+    EXPECT_EQ(mark.asString(), QStringLiteral("X"));
+    EXPECT_EQ(mark.asString(), QStringLiteral("X"));
+    EXPECT_EQ(calculations, 2) << "once for the lot";
+
+    // A grid reading the row being inserted sees the new mark.
+    checar.setAsBoolean(false);
+    EXPECT_EQ(t->valueAt(t->recordCount(), mark.index()).toString(), QString());
+    EXPECT_EQ(calculations, 3);
+
+    // The handlers see calculated fields that are up to date.
+    QString seenBeforePost;
+    t->beforePost = [&](MemTable&) { seenBeforePost = mark.asString(); };
+    checar.setAsBoolean(true);
+    t->post();
+    EXPECT_EQ(seenBeforePost, QStringLiteral("X"));
+    EXPECT_EQ(mark.asString(), QStringLiteral("X")) << "stored with the row";
+
+    // A cancelled change leaves nothing to calculate.
+    t->edit();
+    checar.setAsBoolean(false);
+    t->cancel();
+    const int before = calculations;
+    EXPECT_EQ(mark.asString(), QStringLiteral("X"));
+    EXPECT_EQ(calculations, before);
+}
+
+TEST(MemTable, TypedSettersStoreWhatSetValueStores)
+{
+    struct Campo {
+        FieldType type;
+        int size;
+    };
+    const Campo campos[] = {{FieldType::Integer, 0}, {FieldType::SmallInt, 0}, {FieldType::String, 3},
+        {FieldType::Memo, 0}, {FieldType::Boolean, 0}, {FieldType::Float, 0}, {FieldType::DateTime, 0}};
+    using Setter = std::function<void(MemField&)>;
+    std::vector<std::pair<QVariant, Setter>> valores;
+    for (int n : {0, 1, 7, 32767, 32768, -32768, -32769, std::numeric_limits<int>::max()})
+        valores.push_back({n, [n](MemField& f) { f.setAsInteger(n); }});
+    for (const QString& s : {QString(), QStringLiteral(""), QStringLiteral("ab"), QStringLiteral("abc"),
+             QStringLiteral("abcdef"), QStringLiteral(" 12 "), QStringLiteral("S"), QStringLiteral("x")})
+        valores.push_back({s, [s](MemField& f) { f.setAsString(s); }});
+    for (bool b : {true, false})
+        valores.push_back({b, [b](MemField& f) { f.setAsBoolean(b); }});
+
+    // Each way of setting: the stored value, or the error's text.
+    const auto resultado = [](FieldType type, int size, const std::function<void(MemField&)>& set) {
+        auto t = singleField(type, size);
+        try {
+            set(t->field(0));
+        } catch (const PelstromError& e) {
+            return QStringLiteral("error: ") + e.text();
+        }
+        const QVariant v = t->field(0).value();
+        return QStringLiteral("%1 %2 %3").arg(v.isValid()).arg(QString::fromLatin1(v.metaType().name()), v.toString());
+    };
+    for (const Campo& c : campos) {
+        for (const auto& [valor, set] : valores) {
+            SCOPED_TRACE(QStringLiteral("type %1, value %2").arg(int(c.type)).arg(valor.toString()).toStdString());
+            EXPECT_EQ(resultado(c.type, c.size, set),
+                resultado(c.type, c.size, [v = valor](MemField& f) { f.setValue(v); }));
+        }
+    }
 }

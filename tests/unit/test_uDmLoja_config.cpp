@@ -364,6 +364,83 @@ TEST_F(ConfigTeste, EmptyMonthsAreNotWrittenBack)
     EXPECT_FALSE(lerBytes(arquivo()).contains("ArqEnvs"));
 }
 
+TEST_F(ConfigTeste, AFaultAnywhereLoadsNothingEvenAfterAnEntryTheRulesRefuse)
+{
+    // The refused entry comes first; the fault is found only at the end.
+    escrever(config(bancoCompleto("A") + banco("<Servidor>s</Servidor>") + bancoCompleto("C")) + "<Fim>");
+    try {
+        dm.XmlConfigLe(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const PelstromError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("não é um XML válido (linha 1, coluna"))) << e.what();
+    }
+    EXPECT_TRUE(tela.host.shown.isEmpty()) << "no entry went through the rules";
+    EXPECT_TRUE(dm.cdsCfgConexao.isEmpty());
+    EXPECT_EQ(dm.cdsCfgConexao.state(), TableState::Browse);
+}
+
+TEST_F(ConfigTeste, ElementsAreFoundByNameInAnyOrderAndTheFirstOfANameCounts)
+{
+    const QByteArray meses = "<ArqEnvs><ArqEnv><ListLojas><Mes>9</Mes><ListLoja><Enviado>S</Enviado><Loja>01</Loja>"
+                             "<Loja>99</Loja></ListLoja></ListLojas><Mes>3</Mes><Ano>2024</Ano>"
+                             "<ListLojas><ListLoja><Loja>77</Loja></ListLoja></ListLojas></ArqEnv></ArqEnvs>";
+    escrever(config(banco(meses + "<Porta>3051</Porta><Nome>Primeiro</Nome><Nome>Segundo</Nome><x:Path>/x</x:Path>"
+                          "<Path>/p</Path><Servidor>srv</Servidor><ArqEnvs><ArqEnv><Ano>2000</Ano><ListLojas>"
+                          "<ListLoja><Loja>88</Loja></ListLoja></ListLojas></ArqEnv></ArqEnvs>")));
+    dm.XmlConfigLe(nullptr);
+    EXPECT_EQ(conexoes(), QStringList{QStringLiteral("1|Primeiro|srv|/p|3051|SYSDBA||N")});
+    // Only the first ArqEnvs and, in it, the first ListLojas count; a Mes
+    // inside ListLojas is a store like any other child.
+    EXPECT_EQ(enviados(), (QStringList{QStringLiteral("1|2024|3|||||true"),
+                              QStringLiteral("1|2024|3|01|||S|true")}));
+}
+
+TEST_F(ConfigTeste, TextsOfBlanksAreKept)
+{
+    escrever(config(banco("<Nome>A</Nome><Servidor>s</Servidor><Path>p</Path><Senha>  \t </Senha>"
+                          "<ArqEnvs><ArqEnv><Ano>2025</Ano><Mes>4</Mes><ListLojas><ListLoja><Loja> </Loja>"
+                          "</ListLoja></ListLojas></ArqEnv></ArqEnvs>")));
+    dm.XmlConfigLe(nullptr);
+    EXPECT_EQ(conexoes(), QStringList{QStringLiteral("1|A|s|p|3050|SYSDBA|  \t |N")});
+    EXPECT_EQ(enviados(), QStringList{QStringLiteral("1|2025|4| ||||true")});
+    dm.XmlConfigGrava(&janela);
+    const QByteArray gravado = lerBytes(arquivo());
+    EXPECT_TRUE(gravado.contains("<Senha>  \t </Senha>")) << gravado.constData();
+    EXPECT_TRUE(gravado.contains("<Loja> </Loja>")) << gravado.constData();
+
+    // A user of blanks only is refused like one typed on the configuration page.
+    escrever(config(bancoCompleto("A") + banco("<Nome>B</Nome><Servidor>s</Servidor><Path>p</Path><Usuario> </Usuario>")));
+    EXPECT_THROW(dm.XmlConfigLe(nullptr), SilentAbort);
+    EXPECT_EQ(tela.host.texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("É necessário preencher o \"Usuario\" do banco!")});
+    EXPECT_EQ(conexoes(), QStringList{QStringLiteral("1|A|srv|/d|3050|SYSDBA|x|N")});
+}
+
+TEST_F(ConfigTeste, AwkwardTextsComeBackAsTheyWere)
+{
+    const QStringList textos = {QStringLiteral("a]]>b <&> \"'"), QStringLiteral("linha\r\noutra"),
+        QStringLiteral("Ação € ☺ \U0001F600"), QStringLiteral("\ttab")};
+    dm.cdsCfgConexao.append();
+    dm.cdsCfgConexao.fieldByName(QStringLiteral("Nome")).setAsString(textos[0]);
+    dm.cdsCfgConexao.fieldByName(QStringLiteral("Path")).setAsString(textos[1]);
+    dm.cdsCfgConexao.fieldByName(QStringLiteral("Senha")).setAsString(textos[2]);
+    dm.cdsCfgConexao.fieldByName(QStringLiteral("Servidor")).setAsString(textos[3]);
+    dm.cdsCfgConexao.post();
+    dm.XmlConfigGrava(&janela);
+    const QByteArray primeira = lerBytes(arquivo());
+    EXPECT_TRUE(primeira.contains("<Nome>a]]&gt;b &lt;&amp;> \"'</Nome>")) << primeira.constData();
+    EXPECT_TRUE(primeira.contains("<Path>linha&#xd;\noutra</Path>")) << primeira.constData();
+
+    dm.XmlConfigLe(nullptr);
+    const MemTable& t = dm.cdsCfgConexao;
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Nome")).asString(), textos[0]);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Path")).asString(), textos[1]);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Senha")).asString(), textos[2]);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Servidor")).asString(), textos[3]);
+    dm.XmlConfigGrava(&janela);
+    EXPECT_EQ(lerBytes(arquivo()), primeira);
+}
+
 // ---------------------------------------------------------------------------
 // A failed write keeps the old file
 // ---------------------------------------------------------------------------

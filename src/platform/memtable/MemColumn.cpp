@@ -67,6 +67,13 @@ public:
         m_null.push_back(true);
     }
 
+    void append(const QVariant& stored) override
+    {
+        const bool null = !stored.isValid();
+        m_values.push_back(null ? T() : keep(Stored<T>::unwrap(stored)));
+        m_null.push_back(null);
+    }
+
     QVariant get(int slot) const override
     {
         if (m_null[slot])

@@ -15,6 +15,7 @@ public:
     static std::unique_ptr<MemColumn> create(FieldType type);
 
     virtual void appendNull() = 0;
+    virtual void append(const QVariant& stored) = 0;
     virtual QVariant get(int slot) const = 0;
     virtual void set(int slot, const QVariant& stored) = 0;
     virtual bool isNull(int slot) const = 0;

@@ -337,7 +337,10 @@ void MemField::clear()
 
 int MemField::asInteger() const
 {
-    const QVariant v = coerce(value(), FieldType::Integer, 0, m_name);
+    const QVariant stored = value();
+    if (stored.metaType().id() == QMetaType::Int)
+        return stored.toInt();
+    const QVariant v = coerce(stored, FieldType::Integer, 0, m_name);
     return v.isValid() ? v.toInt() : 0;
 }
 
@@ -349,7 +352,10 @@ QString MemField::asString() const
 
 bool MemField::asBoolean() const
 {
-    return coerce(value(), FieldType::Boolean, 0, m_name).toBool();
+    const QVariant stored = value();
+    if (stored.metaType().id() == QMetaType::Bool)
+        return stored.toBool();
+    return coerce(stored, FieldType::Boolean, 0, m_name).toBool();
 }
 
 QDateTime MemField::asDateTime() const
@@ -362,19 +368,34 @@ double MemField::asFloat() const
     return coerce(value(), FieldType::Float, 0, m_name).toDouble();
 }
 
+// The setters below take the short way when the value already has the
+// field's type: loading a file sets every field of every row.
 void MemField::setAsInteger(int value)
 {
-    setValue(value);
+    constexpr int low = std::numeric_limits<qint16>::min();
+    constexpr int high = std::numeric_limits<qint16>::max();
+    if (m_type == FieldType::SmallInt && (value < low || value > high))
+        throw rangeError(value, m_name, low, high);
+    if (m_type == FieldType::Integer || m_type == FieldType::SmallInt)
+        m_table->setActiveValue(m_index, QVariant(value));
+    else
+        setValue(value);
 }
 
 void MemField::setAsString(const QString& value)
 {
-    setValue(value);
+    if (m_type == FieldType::Memo || (m_type == FieldType::String && (m_size <= 0 || value.size() <= m_size)))
+        m_table->setActiveValue(m_index, QVariant(value));
+    else
+        setValue(value);
 }
 
 void MemField::setAsBoolean(bool value)
 {
-    setValue(value);
+    if (m_type == FieldType::Boolean)
+        m_table->setActiveValue(m_index, QVariant(value));
+    else
+        setValue(value);
 }
 
 void MemField::setAsDateTime(const QDateTime& value)

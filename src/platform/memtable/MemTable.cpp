@@ -15,6 +15,10 @@ namespace {
 // Compaction renumbers slots; below this many deleted rows it is not worth it.
 constexpr int kCompactAfter = 1024;
 
+// m_maxSlot besides a row: not known, or known that no row has a value.
+constexpr int kMaxUnknown = -1;
+constexpr int kMaxNone = -2;
+
 QStringList fieldList(const QString& names)
 {
     QStringList list;
@@ -51,6 +55,7 @@ MemField& MemTable::addField(const QString& name, FieldType type, int size, bool
         column->appendNull();
     m_columns.push_back(std::move(column));
     m_indexes.emplace_back();
+    m_maxSlot.push_back(kMaxUnknown);
     return *m_fields.back();
 }
 
@@ -66,8 +71,16 @@ const MemField& MemTable::field(int i) const
 
 MemField* MemTable::findField(const QString& name)
 {
+    // Most callers spell the name as declared: an exact comparison (sizes
+    // first) finds them at a fraction of the cost of folding the case, and
+    // of a QHash, whose seeded string hash costs more than the whole scan.
     for (auto& f : m_fields) {
-        if (f->name().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+        if (f->name() == name)
+            return f.get();
+    }
+    const QString trimmed = name.trimmed();
+    for (auto& f : m_fields) {
+        if (f->name().compare(trimmed, Qt::CaseInsensitive) == 0)
             return f.get();
     }
     return nullptr;
@@ -108,6 +121,7 @@ void MemTable::close()
         return;
     m_buffer.clear();
     m_modified = false;
+    m_calcStale = false;
     m_state = TableState::Inactive;
     invalidateView(true);
     notifyChanged();
@@ -139,8 +153,11 @@ QVariant MemTable::storedValue(int slot, int fieldIndex) const
 
 QVariant MemTable::activeValue(int fieldIndex) const
 {
-    if (m_calcDepth > 0 || m_state == TableState::Edit || m_state == TableState::Insert)
+    if (m_calcDepth > 0 || m_state == TableState::Edit || m_state == TableState::Insert) {
+        if (m_fields[size_t(fieldIndex)]->isCalculated())
+            refreshCalcFields();
         return m_buffer[size_t(fieldIndex)];
+    }
     if (!isActive())
         return {};
     ensureView();
@@ -164,12 +181,13 @@ void MemTable::setActiveValue(int fieldIndex, const QVariant& converted)
     if (f.isCalculated())
         return;
     m_modified = true;
-    runCalcFields();
+    m_calcStale = true;
     notifyRecordChanged();
 }
 
 void MemTable::runCalcFields()
 {
+    m_calcStale = false;
     if (!onCalcFields)
         return;
     for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -182,6 +200,13 @@ void MemTable::runCalcFields()
         ~Depth() { --depth; }
     } depth(m_calcDepth);
     onCalcFields(*this);
+}
+
+// Setting fields one after another calculates once, when someone looks.
+void MemTable::refreshCalcFields() const
+{
+    if (m_calcStale && m_calcDepth == 0 && (m_state == TableState::Edit || m_state == TableState::Insert))
+        const_cast<MemTable*>(this)->runCalcFields();
 }
 
 void MemTable::loadBuffer(int slot)
@@ -197,18 +222,21 @@ void MemTable::storeBuffer(int slot)
         m_columns[i]->set(slot, m_buffer[i]);
 }
 
+// A new row holding the buffer's values.
 int MemTable::newSlot()
 {
-    for (auto& column : m_columns)
-        column->appendNull();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i]->append(m_buffer[i]);
     m_alive.push_back(true);
     ++m_aliveCount;
+    maxStored(m_slotCount);
     return m_slotCount++;
 }
 
 void MemTable::removeSlot(int slot)
 {
     indexErase(slot);
+    maxRemoved(slot);
     for (auto& column : m_columns)
         column->set(slot, QVariant());
     m_alive[size_t(slot)] = false;
@@ -236,6 +264,7 @@ void MemTable::compactIfSparse()
     for (int& slot : m_view)
         slot = renumbered[size_t(slot)];
     dropIndexes();
+    forgetMax();
 }
 
 // ---------------------------------------------------------------------------
@@ -427,10 +456,15 @@ void MemTable::post()
     fire(beforePost);
     runCalcFields();
     const bool inserting = m_state == TableState::Insert;
-    const int slot = inserting ? newSlot() : m_editSlot;
-    if (!inserting)
+    int slot = m_editSlot;
+    if (inserting) {
+        slot = newSlot();
+    } else {
         indexErase(slot);
-    storeBuffer(slot);
+        maxRemoved(slot);
+        storeBuffer(slot);
+        maxStored(slot);
+    }
     indexInsert(slot);
     m_state = TableState::Browse;
     m_buffer.clear();
@@ -453,6 +487,7 @@ void MemTable::cancel()
     m_state = TableState::Browse;
     m_buffer.clear();
     m_modified = false;
+    m_calcStale = false;
     m_editSlot = -1;
     if (inserting) {
         notifyChanged();
@@ -490,6 +525,7 @@ void MemTable::clearRows()
 {
     m_buffer.clear();
     m_modified = false;
+    m_calcStale = false;
     m_editSlot = -1;
     if (isActive())
         m_state = TableState::Browse;
@@ -499,6 +535,7 @@ void MemTable::clearRows()
     m_aliveCount = 0;
     m_alive.clear();
     dropIndexes();
+    forgetMax();
     m_view.clear();
     m_viewDirty = false;
     m_wantSlot = -1;
@@ -868,8 +905,10 @@ void MemTable::notifyRecordChanged()
 
 void MemTable::fire(const std::function<void(MemTable&)>& handler)
 {
-    if (handler)
-        handler(*this);
+    if (!handler)
+        return;
+    refreshCalcFields();
+    handler(*this);
 }
 
 QVariant MemTable::valueAt(int viewRow, int fieldIndex) const
@@ -878,24 +917,52 @@ QVariant MemTable::valueAt(int viewRow, int fieldIndex) const
         return {};
     ensureView();
     const int rows = int(m_view.size());
-    if (m_state == TableState::Insert && viewRow == rows)
-        return m_buffer[size_t(fieldIndex)];
+    if ((m_state == TableState::Insert && viewRow == rows) || (m_state == TableState::Edit && viewRow == m_pos))
+        return activeValue(fieldIndex);
     if (viewRow < 0 || viewRow >= rows)
         return {};
-    if (m_state == TableState::Edit && viewRow == m_pos)
-        return m_buffer[size_t(fieldIndex)];
     return storedValue(m_view[size_t(viewRow)], fieldIndex);
 }
 
 QVariant MemTable::maxValue(const QString& fieldName) const
 {
-    const MemColumn& column = *m_columns[size_t(fieldByName(fieldName).index())];
-    int best = -1;
-    for (int slot = 0; slot < m_slotCount; ++slot) {
-        if (!m_alive[size_t(slot)] || column.isNull(slot))
-            continue;
-        if (best < 0 || column.compare(slot, best) > 0)
-            best = slot;
+    const int f = fieldByName(fieldName).index();
+    const MemColumn& column = *m_columns[size_t(f)];
+    int& best = m_maxSlot[size_t(f)];
+    if (best == kMaxUnknown) {
+        best = kMaxNone;
+        for (int slot = 0; slot < m_slotCount; ++slot) {
+            if (!m_alive[size_t(slot)] || column.isNull(slot))
+                continue;
+            if (best < 0 || column.compare(slot, best) > 0)
+                best = slot;
+        }
     }
     return best < 0 ? QVariant() : column.get(best);
+}
+
+// A row got new values: it may hold a new highest one.
+void MemTable::maxStored(int slot)
+{
+    for (size_t f = 0; f < m_maxSlot.size(); ++f) {
+        int& best = m_maxSlot[f];
+        if (best == kMaxUnknown || m_columns[f]->isNull(slot))
+            continue;
+        if (best == kMaxNone || m_columns[f]->compare(slot, best) > 0)
+            best = slot;
+    }
+}
+
+// A row loses its values: if it held a highest one, that is not known any more.
+void MemTable::maxRemoved(int slot)
+{
+    for (int& best : m_maxSlot) {
+        if (best == slot)
+            best = kMaxUnknown;
+    }
+}
+
+void MemTable::forgetMax()
+{
+    std::fill(m_maxSlot.begin(), m_maxSlot.end(), kMaxUnknown);
 }

@@ -35,7 +35,8 @@ enum class TableState { Inactive, Browse, Edit, Insert };
 //           that found its row, deleteRecord, a filter or master change (the
 //           view restarts at its first row); not a sort change (the current
 //           row stays) nor a post.
-// While a data field changes in edit/insert mode onCalcFields runs again.
+// After data fields change in edit/insert mode onCalcFields runs again, once
+// for the lot: before the next handler runs or a calculated field is read.
 class MemTable : public QObject {
     Q_OBJECT
 public:
@@ -141,6 +142,7 @@ private:
     void checkActive() const;
     void checkBrowseMode();
     void runCalcFields();
+    void refreshCalcFields() const;
     void loadBuffer(int slot);
     void storeBuffer(int slot);
     int newSlot();
@@ -165,6 +167,10 @@ private:
     void indexErase(int slot);
     void dropIndexes();
 
+    void maxStored(int slot);
+    void maxRemoved(int slot);
+    void forgetMax();
+
     void followMaster(bool scrolled);
     std::vector<QVariant> masterKey() const;
 
@@ -177,6 +183,9 @@ private:
     std::vector<std::unique_ptr<MemField>> m_fields;
     std::vector<std::unique_ptr<MemColumn>> m_columns;
     mutable std::vector<std::unique_ptr<FieldIndex>> m_indexes;
+    // Per field, the row holding the highest value, kept once asked for:
+    // each new row would otherwise scan the whole table for the next number.
+    mutable std::vector<int> m_maxSlot;
 
     int m_slotCount = 0;
     int m_aliveCount = 0;
@@ -194,6 +203,7 @@ private:
     int m_editSlot = -1;
     bool m_modified = false;
     int m_calcDepth = 0;
+    bool m_calcStale = false; // data fields changed since the last calculation
 
     QString m_filterText;
     std::unique_ptr<FilterExpression> m_filterExpr;
