@@ -1,5 +1,6 @@
 #include "FbTestDatabase.h"
 #include "LoopbackProxy.h"
+#include "LoopbackNet.h"
 #include "TestSupport.h"
 #include "lib/biblioteca.h"
 #include "lib/bibliotecaDB.h"
@@ -36,24 +37,6 @@ QString generalMessage(const QString& logFile, const QString& clientText)
 }
 
 // A loopback port where nothing listens: bound once to get a free number, then let go.
-int unusedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// Rejected by the resolver itself (a label over 63 characters): no lookup leaves the machine.
-QString unknownHost()
-{
-    return QString(70, QLatin1Char('x')) + QStringLiteral(".invalid");
-}
 
 // The silent abort a call ends in, or nothing when it returned.
 std::optional<SilentAbort> abortOf(const std::function<void()>& call)

@@ -1,4 +1,5 @@
 #include "FbTestDatabase.h"
+#include "LoopbackNet.h"
 #include "TestSupport.h"
 #include "platform/AppFolder.h"
 #include "platform/Settings.h"
@@ -13,25 +14,6 @@
 
 namespace {
 // A loopback port where nothing listens: bound once to get a free number, then let go.
-int unusedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// A host name the resolver rejects on this machine (a label over 63
-// characters), so no lookup leaves the loopback.
-QString unknownHost()
-{
-    return QString(70, QLatin1Char('x')) + QStringLiteral(".invalid");
-}
 
 QString connectError(FbConnection& connection)
 {

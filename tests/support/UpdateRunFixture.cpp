@@ -72,26 +72,6 @@ QVariant selectValue(const FbTestDatabase& database, const QString& sql)
     return query.recordCount() > 0 ? query.value(0) : QVariant();
 }
 
-quint16 closedPort()
-{
-    // Below the kernel's ephemeral range: the connection list keeps ports in
-    // a 16-bit signed field. Bound and released, so nothing listens there.
-    const quint16 start = quint16(QRandomGenerator::global()->bounded(20000, 32000));
-    for (quint16 port = start; port < 32700; ++port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            break;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        if (free)
-            return port;
-    }
-    throw std::runtime_error("no free loopback port");
-}
 
 void UpdateRunFixture::SetUp()
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "FbTestDatabase.h"
+#include "LoopbackNet.h"
 #include "HttpEchoServer.h"
 
 #include <QDateTime>
@@ -49,9 +50,6 @@ struct ProgramRun {
 QList<QVariantMap> selectRows(const FbTestDatabase& database, const QString& sql);
 // First column of the first row; invalid when there is no row or it is NULL.
 QVariant selectValue(const FbTestDatabase& database, const QString& sql);
-// A loopback port where nothing listens, below 32768 (the list keeps ports
-// in a 16-bit signed field).
-quint16 closedPort();
 
 // The scene of an update run: an admin database, the IP echo page, and a
 // program folder in a temporary directory holding a copy of pelstrom (the

@@ -1,5 +1,6 @@
 #include "lib/bibliotecaDB.h"
 #include "platform/SilentAbort.h"
+#include "LedgerFields.h"
 #include "TestSupport.h"
 
 #include <QLocale>
@@ -9,17 +10,8 @@ namespace {
 std::unique_ptr<MemTable> ledger()
 {
     auto t = std::make_unique<MemTable>(QStringLiteral("cdsCfgConexaoEnviado"));
-    t->addField(QStringLiteral("lk_Checar"), FieldType::String, 1, true);
-    t->addField(QStringLiteral("Checar"), FieldType::Boolean);
-    t->addField(QStringLiteral("Nr"), FieldType::Integer).setDisplayFormat(QStringLiteral("000"));
-    t->addField(QStringLiteral("Ano"), FieldType::SmallInt);
-    t->addField(QStringLiteral("Mes"), FieldType::SmallInt);
-    t->addField(QStringLiteral("Loja"), FieldType::String, 20);
+    addLedgerFields(*t);
     t->field(2).setDisplayLabel(QStringLiteral("Nr."));
-    t->onCalcFields = [](MemTable& m) {
-        m.fieldByName(QStringLiteral("lk_Checar"))
-            .setAsString(m.fieldByName(QStringLiteral("Checar")).asBoolean() ? QStringLiteral("X") : QString());
-    };
     t->afterInsert = [](MemTable& m) { m.fieldByName(QStringLiteral("Checar")).setAsBoolean(true); };
     DbAbrirCds(*t, true);
     for (int nr = 1; nr <= 3; ++nr) {

@@ -1,6 +1,7 @@
 #include "platform/SilentAbort.h"
 #include "platform/memtable/DataSource.h"
 #include "platform/memtable/MemTable.h"
+#include "LedgerFields.h"
 #include "TestSupport.h"
 
 #include <functional>
@@ -12,16 +13,7 @@ namespace {
 std::unique_ptr<MemTable> ledger()
 {
     auto t = std::make_unique<MemTable>(QStringLiteral("cdsLedger"));
-    t->addField(QStringLiteral("lk_Checar"), FieldType::String, 1, true);
-    t->addField(QStringLiteral("Checar"), FieldType::Boolean);
-    t->addField(QStringLiteral("Nr"), FieldType::Integer).setDisplayFormat(QStringLiteral("000"));
-    t->addField(QStringLiteral("Ano"), FieldType::SmallInt);
-    t->addField(QStringLiteral("Mes"), FieldType::SmallInt);
-    t->addField(QStringLiteral("Loja"), FieldType::String, 20);
-    t->onCalcFields = [](MemTable& m) {
-        m.fieldByName(QStringLiteral("lk_Checar"))
-            .setAsString(m.fieldByName(QStringLiteral("Checar")).asBoolean() ? QStringLiteral("X") : QString());
-    };
+    addLedgerFields(*t);
     t->open();
     return t;
 }
