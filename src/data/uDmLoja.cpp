@@ -1,15 +1,14 @@
 #include "data/uDmLoja.h"
 
 #include "data/bibliotecaDb_Gdb.h"
-#include "platform/Settings.h"
-#include "platform/firebird/FbQuery.h"
-
 #include "lib/bibliotecaDB.h"
 #include "lib/bibliotecaData.h"
 #include "lib/bibliotecaFormsDialogs.h"
 #include "lib/bibliotecaWindows.h"
 #include "platform/AppFolder.h"
+#include "platform/Settings.h"
 #include "platform/SilentAbort.h"
+#include "platform/firebird/FbQuery.h"
 #include "platform/ui/Ui.h"
 #include "platform/xml/XmlElementReader.h"
 #include "platform/xml/XmlElementWriter.h"
