@@ -152,3 +152,27 @@ TEST_F(FbTransactionTest, MisuseIsAnError)
     FbQuery query(connection);
     EXPECT_THROW(query.setTransaction(&foreign), FbError);
 }
+
+TEST_F(FbTransactionTest, RowLockedByAnotherUserFailsAfterTheLockTimeout)
+{
+    FbTransaction holder(observer);
+    holder.setLockTimeout(0);
+    holder.start();
+    FbQuery lock(observer, &holder);
+    exec(lock, QStringLiteral("update Param01 set DbVersao = '000009'"));
+
+    FbTransaction transaction(connection);
+    EXPECT_EQ(transaction.lockTimeout(), FbTransaction::defaultLockTimeoutSeconds);
+    transaction.setLockTimeout(1);
+    transaction.start();
+    FbQuery query(connection, &transaction);
+    try {
+        exec(query, QStringLiteral("update Param01 set DbVersao = '000002'"));
+        ADD_FAILURE() << "the update waited for the lock and then went through";
+    } catch (const FbError& error) {
+        // The server reports the expired wait as a deadlock / update conflict.
+        EXPECT_TRUE(error.text().contains(QStringLiteral("deadlock"))) << error.text().toStdString();
+    }
+    transaction.rollback();
+    holder.rollback();
+}

@@ -3,9 +3,22 @@
 #include "platform/firebird/FbClient.h"
 #include "platform/firebird/FbStatus.h"
 
+#include <vector>
+
 namespace {
-const unsigned char transactionParameters[] = {
-    isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+std::vector<unsigned char> transactionParameters(int lockTimeoutSeconds)
+{
+    std::vector<unsigned char> tpb{
+        isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+    if (lockTimeoutSeconds > 0) {
+        const auto value = static_cast<quint32>(lockTimeoutSeconds);
+        tpb.insert(tpb.end(), {isc_tpb_lock_timeout, 4, static_cast<unsigned char>(value & 0xFF),
+                                  static_cast<unsigned char>((value >> 8) & 0xFF),
+                                  static_cast<unsigned char>((value >> 16) & 0xFF),
+                                  static_cast<unsigned char>((value >> 24) & 0xFF)});
+    }
+    return tpb;
+}
 
 QString noConnectionText()
 {
@@ -40,8 +53,9 @@ void FbTransaction::start()
         throw FbError(FbError::joinLines({QStringLiteral("A transação já está ativa.")}));
     connection.connect();
     FbStatus status(connection.client());
-    Firebird::ITransaction* handle = connection.attachment()->startTransaction(status.get(),
-        sizeof transactionParameters, transactionParameters);
+    const std::vector<unsigned char> tpb = transactionParameters(lockTimeout_);
+    Firebird::ITransaction* handle
+        = connection.attachment()->startTransaction(status.get(), unsigned(tpb.size()), tpb.data());
     status.check(connection.codec());
     handle_ = handle;
 }

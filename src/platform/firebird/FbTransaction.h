@@ -26,6 +26,13 @@ public:
     void setDefaultCloseAction(FbCloseAction action) { closeAction_ = action; }
     FbCloseAction defaultCloseAction() const { return closeAction_; }
 
+    // How long a statement waits for a row another user has locked before it
+    // fails; 0 waits without limit. An unattended run must not hang on a
+    // store whose terminals keep a transaction open. Takes effect at start().
+    static constexpr int defaultLockTimeoutSeconds = 60;
+    void setLockTimeout(int seconds) { lockTimeout_ = seconds; }
+    int lockTimeout() const { return lockTimeout_; }
+
     // Connects the connection when needed. Throws FbError; starting an active
     // transaction is an error.
     void start();
@@ -53,5 +60,6 @@ private:
 
     FbConnection* connection_;
     FbCloseAction closeAction_ = FbCloseAction::RollbackRetaining;
+    int lockTimeout_ = defaultLockTimeoutSeconds;
     Firebird::ITransaction* handle_ = nullptr;
 };
