@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -188,6 +189,46 @@ void TFrmPrincipal::ligarGrades()
             {"Usuario", 100, "Usuário"}, {"Senha", 122}}),
         false);
     DBGrid1->setItemDelegateForColumn(6, new SenhaDelegate(DBGrid1));
+    DBGrid1->installEventFilter(this);
+    connect(DmLoja, &TDmLoja::focoNoCampo, this, &TFrmPrincipal::focarCampoConfig);
+}
+
+bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (teclaGradeConfig(key->key(), key->modifiers()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmPrincipal::teclaGradeConfig(int key, Qt::KeyboardModifiers modifiers)
+{
+    QAbstractItemModel* model = DBGrid1->model();
+    const int atual = DBGrid1->currentIndex().row();
+    const bool naUltima = atual == model->rowCount() - 1;
+    if (key == Qt::Key_Insert || (key == Qt::Key_Down && naUltima && DmLoja->cdsCfgConexao.state() != TableState::Insert)) {
+        DBGrid1->model()->submit();
+        if (model->insertRows(model->rowCount(), 1))
+            DBGrid1->setCurrentIndex(model->index(model->rowCount() - 1, 1));
+        return true;
+    }
+    if (key == Qt::Key_Delete && (modifiers & Qt::ControlModifier) && atual >= 0) {
+        if (Confirma(this, QStringLiteral("Excluir a conexão selecionada?"), true))
+            model->removeRows(atual, 1);
+        return true;
+    }
+    return false;
+}
+
+void TFrmPrincipal::focarCampoConfig(const QString& fieldName)
+{
+    auto* model = qobject_cast<MemTableModel*>(DBGrid1->model());
+    const QList<MemTableModel::Column> columns = model->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            DBGrid1->setCurrentIndex(model->index(qMax(0, DBGrid1->currentIndex().row()), i));
 }
 
 void TFrmPrincipal::FormCreate()

@@ -47,7 +47,13 @@ public:
     bool ScriptExecutar(FbTransaction& transacao, FbQuery& pQuery, const QString& pSCript, const QString& pVersao);
     bool DbVersaoAtualizadoAdd(bool pAtualizou, const QString& pMsg, const QString& pVersao);
 
+    // The configuration grid's keys: Insert (or Down on the last row) adds a
+    // connection, Ctrl+Delete removes the current one after a confirmation.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool teclaGradeConfig(int key, Qt::KeyboardModifiers modifiers);
+    void focarCampoConfig(const QString& fieldName);
     void montarTela();
     void ligarGrades();
     void refreshGrids();

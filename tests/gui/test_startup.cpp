@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 class StartUp : public ::testing::Test {
@@ -136,6 +137,40 @@ TEST_F(StartUp, UpdateOfAnEmptyViewTouchesNothingAndSucceeds)
     EXPECT_TRUE(window.DbAtualizar(1));
     EXPECT_TRUE(DmLoja->cdsCfgConexao.filter().isEmpty());
     EXPECT_FALSE(DmLoja->IBServerLoja.connected());
+}
+
+TEST_F(StartUp, ConfigurationGridAddsWithInsertAndRemovesWithCtrlDeleteAfterConfirmation)
+{
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
+        programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
+    TFrmPrincipal window;
+    ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    QTest::keyClick(window.DBGrid1, Qt::Key_Insert);
+    EXPECT_EQ(conexoes.state(), TableState::Insert);
+    EXPECT_EQ(window.DBGrid1->currentIndex().row(), 2);
+    EXPECT_EQ(conexoes.fieldByName(QStringLiteral("Servidor")).asString(), QStringLiteral("127.0.0.1"));
+    conexoes.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Nova"));
+    conexoes.post();
+    EXPECT_EQ(conexoes.recordCount(), 3);
+
+    screen.host.confirmAnswers = {false, true};
+    QTest::keyClick(window.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(conexoes.recordCount(), 3) << "answered No";
+    QTest::keyClick(window.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(conexoes.recordCount(), 2);
+    ASSERT_EQ(screen.host.texts(QStringLiteral("confirm")).size(), 2);
+    EXPECT_TRUE(screen.host.shown.last().defaultNo);
+}
+
+TEST_F(StartUp, RefusedPostPutsTheFocusOnTheFieldsColumn)
+{
+    TFrmPrincipal window;
+    ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
+    QTest::keyClick(window.DBGrid1, Qt::Key_Insert);
+    EXPECT_FALSE(runGuarded([] { DmLoja->cdsCfgConexao.post(); }));
+    EXPECT_EQ(DmLoja->cdsCfgConexao.state(), TableState::Insert);
+    EXPECT_EQ(window.DBGrid1->currentIndex().column(), 1) << "the Nome column";
 }
 
 int main(int argc, char** argv)
