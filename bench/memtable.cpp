@@ -2,6 +2,7 @@
 // (500 connections x 36 months x 10 stores) re-filtered to the current
 // connection on every scroll. Prints the walk times and the ledger's memory
 // per row.
+#include "data/uDmLojaTabelas.h"
 #include "lib/bibliotecaDB.h"
 #include "platform/memtable/DataSource.h"
 
@@ -30,34 +31,13 @@ long residentBytes()
 
 void connectionFields(MemTable& t)
 {
-    t.addField(QStringLiteral("Nr"), FieldType::Integer).setDisplayFormat(QStringLiteral("000"));
-    t.addField(QStringLiteral("QtPelstrom"), FieldType::Integer);
-    t.addField(QStringLiteral("MsgErro"), FieldType::String, 200);
-    t.addField(QStringLiteral("Nome"), FieldType::String, 30);
-    t.addField(QStringLiteral("Servidor"), FieldType::String, 60);
-    t.addField(QStringLiteral("Path"), FieldType::String, 60);
-    t.addField(QStringLiteral("Porta"), FieldType::SmallInt);
-    t.addField(QStringLiteral("Usuario"), FieldType::String, 20);
-    t.addField(QStringLiteral("Senha"), FieldType::String, 30);
-    t.addField(QStringLiteral("XmlGerarAutomatico"), FieldType::String, 1);
+    DeclararCfgConexao(t);
 }
 
 void ledgerFields(MemTable& t)
 {
-    t.addField(QStringLiteral("lk_Checar"), FieldType::String, 1, true);
-    t.addField(QStringLiteral("Checar"), FieldType::Boolean);
-    t.addField(QStringLiteral("Nr"), FieldType::Integer).setDisplayFormat(QStringLiteral("000"));
-    t.addField(QStringLiteral("Ano"), FieldType::SmallInt);
-    t.addField(QStringLiteral("Mes"), FieldType::SmallInt);
-    t.addField(QStringLiteral("Loja"), FieldType::String, 20);
-    t.addField(QStringLiteral("Gerado"), FieldType::String, 20);
-    t.addField(QStringLiteral("Compactado"), FieldType::String, 20);
-    t.addField(QStringLiteral("Enviado"), FieldType::String, 20);
+    DeclararCfgConexaoEnviado(t);
     t.afterInsert = [](MemTable& m) { m.fieldByName(QStringLiteral("Checar")).setAsBoolean(true); };
-    t.onCalcFields = [](MemTable& m) {
-        m.fieldByName(QStringLiteral("lk_Checar"))
-            .setAsString(m.fieldByName(QStringLiteral("Checar")).asBoolean() ? QStringLiteral("X") : QString());
-    };
 }
 
 void fillConnections(MemTable& t)

@@ -1,4 +1,5 @@
 #include "app/bibliotecaParamDoExe.h"
+#include "app/uExecucao.h"
 #include "app/uFrmPrincipalUpdate.h"
 #include "lib/bibliotecaArquivoTexto.h"
 #include "lib/bibliotecaErroTraduz.h"
@@ -7,8 +8,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QScopeGuard>
 #include <QUrl>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -20,34 +23,51 @@ QStringList argumentsOf(int argc, char** argv)
     return arguments;
 }
 
-// A scheduled "pelstrom A" runs where nobody is logged in: without a display
-// Qt would refuse to start, so the offscreen platform takes its place.
-void chooseOffscreenWithoutDisplay()
+bool displayNamed()
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    // A platform that needs no display server (a framebuffer, VNC) was chosen
+    // on purpose; offscreen and minimal show nothing to anybody.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    return !platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")
+        && platform != "offscreen" && platform != "minimal";
 }
 
-int main(int argc, char** argv)
+// "pelstrom A SHOW" where nobody is logged in still runs, on the offscreen
+// platform, and ends by itself.
+void chooseOffscreenWithoutDisplay()
 {
-    ParamDoExe_LeParamStr(argumentsOf(argc, argv));
+    if (!displayNamed())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int interactiveWithoutDisplay()
+{
+    std::fputs("Pelstrom: não há tela para mostrar a janela (DISPLAY não definido).\n"
+               "Para atualizar os bancos sem tela, execute: pelstrom A\n",
+        stderr);
+    return 1;
+}
+
+int runWithWindow(int argc, char** argv)
+{
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelstrom"));
 
-    setGuardMessageFilter(MessageTraduz);
     std::unique_ptr<WidgetUi> screen;
     if (displayAvailable()) {
         screen = std::make_unique<WidgetUi>();
         setUi(screen.get());
         vAbrirArquivoExterno = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     }
+    const auto headlessAgain = qScopeGuard([] { setUi(nullptr); });
 
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     FrmPrincipal = &window;
+    const auto noWindowAnyMore = qScopeGuard([] { FrmPrincipal = nullptr; });
     if (screen)
         screen->setMainWindow(&window);
 
@@ -55,17 +75,27 @@ int main(int argc, char** argv)
     // Without a display nobody could close a window left open after a failed
     // unattended run, so that run always ends.
     const bool unattendedWithoutScreen = pParamAuto && !screen;
-    int exitCode = 0;
-    if (!terminationRequested() && !unattendedWithoutScreen) {
-        if (!window.isVisible() && !window.isMinimized())
-            window.show();
-        exitCode = app.exec();
-    } else if (!createdToTheEnd && !terminationRequested()) {
-        exitCode = 1;
+    if (terminationRequested() || unattendedWithoutScreen)
+        return CodigoDeSaida(createdToTheEnd);
+    // A window left open is one that somebody can see and close.
+    if (!window.isVisible())
+        window.showNormal();
+    const int loopExit = app.exec();
+    return terminationAfterError() ? 1 : loopExit;
+}
+}
+
+int main(int argc, char** argv)
+{
+    ParamDoExe_LeParamStr(argumentsOf(argc, argv));
+    setGuardMessageFilter(MessageTraduz);
+    if (pParamAuto && !pParamShow) {
+        // No widget and no platform plugin: the scheduled run needs no display.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Pelstrom"));
+        return ExecutarSemTela();
     }
-    if (terminationAfterError())
-        exitCode = 1;
-    setUi(nullptr);
-    FrmPrincipal = nullptr;
-    return exitCode;
+    if (!pParamAuto && !displayNamed())
+        return interactiveWithoutDisplay();
+    return runWithWindow(argc, argv);
 }

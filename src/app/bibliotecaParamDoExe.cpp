@@ -40,3 +40,8 @@ bool ParamDoExe_LeParamStr()
 {
     return ParamDoExe_LeParamStr(QCoreApplication::arguments());
 }
+
+const char* const TEXTO_AJUDA_PARAMETROS =
+    "Parametros válidos:\r\n\r\n   A   = Executar automaticamente e fechar \r\n         o aplicativo após a execução\r\n"
+    "   Show= Mostrar a tela, caso não informe\r\n         esse parâmetro o aplicativo irá inicia\r\n"
+    "         na barra do relógio.\r\n  IpScript:<Ip> = Ip do servido de script\r\n";

@@ -13,3 +13,6 @@ extern bool pParamHelp;  // "?": list the valid options at start
 bool ParamDoExe_LeParamStr(const QStringList& arguments);
 // Reads QCoreApplication::arguments(); the application object must exist.
 bool ParamDoExe_LeParamStr();
+
+// The text shown for "?".
+extern const char* const TEXTO_AJUDA_PARAMETROS;

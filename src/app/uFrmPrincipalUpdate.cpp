@@ -2,16 +2,11 @@
 
 #include "app/SenhaDelegate.h"
 #include "app/bibliotecaParamDoExe.h"
-#include "data/uDmAdm.h"
-#include "data/bibliotecaDb_Gdb.h"
-#include "data/uDmLoja.h"
 #include "lib/biblioteca.h"
 #include "lib/bibliotecaDB.h"
 #include "lib/bibliotecaFormsDialogs.h"
-#include "lib/bibliotecaWindows.h"
+#include "platform/Restaurar.h"
 #include "platform/SilentAbort.h"
-#include "platform/firebird/FbQuery.h"
-#include "platform/firebird/FbTransaction.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/ui/Ui.h"
 
@@ -23,15 +18,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
-
-const char* const TEXTO_AJUDA_PARAMETROS =
-    "Parametros válidos:\r\n\r\n   A   = Executar automaticamente e fechar \r\n         o aplicativo após a execução\r\n"
-    "   Show= Mostrar a tela, caso não informe\r\n         esse parâmetro o aplicativo irá inicia\r\n"
-    "         na barra do relógio.\r\n  IpScript:<Ip> = Ip do servido de script\r\n";
 
 namespace {
 QTableView* novaGrade(QWidget* parent)
@@ -58,26 +47,21 @@ QList<MemTableModel::Column> colunas(std::initializer_list<Coluna> lista)
     return result;
 }
 
-// Grids repaint between connections only where someone watches them.
-bool gradesVisiveis(int qtConexoes)
-{
-    return qtConexoes > 1 && (!pParamAuto || (pParamAuto && pParamShow));
-}
 }
 
-TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QWidget(parent)
+TFrmPrincipal::TFrmPrincipal(TDadosPrograma& dados, QWidget* parent)
+    : QWidget(parent), m_dados(dados), m_atualizacao(dados.loja, dados.adm)
 {
+    m_atualizacao.setObservador(this);
     montarTela();
+    ligarGrades();
 }
 
 TFrmPrincipal::~TFrmPrincipal()
 {
-    for (auto* model : models_)
-        delete model;
-    delete DmAdm;
-    DmAdm = nullptr;
-    delete DmLoja;
-    DmLoja = nullptr;
+    for (QTableView* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4})
+        grid->setModel(nullptr);
+    qDeleteAll(models_);
 }
 
 void TFrmPrincipal::montarTela()
@@ -151,9 +135,9 @@ void TFrmPrincipal::montarTela()
     comando(btnConfigSalvar, &TFrmPrincipal::btnConfigSalvarClick);
     comando(btnConfigCancelar, &TFrmPrincipal::btnConfigCancelarClick);
     connect(btnConfigParaCima, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { DmLoja->ConexaoMover(this, TMoverPara::pParaCima, 1); }); });
+        [this] { runGuarded([this] { m_dados.loja.ConexaoMover(this, TMoverPara::pParaCima, 1); }); });
     connect(btnConfigParaBaixo, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { DmLoja->ConexaoMover(this, TMoverPara::pParaBaixo, 1); }); });
+        [this] { runGuarded([this] { m_dados.loja.ConexaoMover(this, TMoverPara::pParaBaixo, 1); }); });
     connect(btnAtualizacaoPesquisar, &QPushButton::clicked, this,
         [this] { runGuarded([this] { btnAtualizacaoPesquisarClick(); }); });
     connect(btnAtualizacaoAtualizar, &QPushButton::clicked, this,
@@ -180,17 +164,17 @@ void TFrmPrincipal::ligarGrades()
                 grid->setCurrentIndex(grid->model()->index(row, qMax(0, grid->currentIndex().column())));
         });
     };
-    ligar(DBGrid3, &DmLoja->dsCfgConexao, colunas({{"Nr", 40}, {"Nome", 289}}), true);
-    ligar(DBGrid2, &DmAdm->dsDbVersao, colunas({{"Versao", 93}, {"DataHora", 130}}), true);
-    ligar(DBGrid4, &DmLoja->dsCfgConexaoEnviado,
+    ligar(DBGrid3, &m_dados.loja.dsCfgConexao, colunas({{"Nr", 40}, {"Nome", 289}}), true);
+    ligar(DBGrid2, &m_dados.adm.dsDbVersao, colunas({{"Versao", 93}, {"DataHora", 130}}), true);
+    ligar(DBGrid4, &m_dados.loja.dsCfgConexaoEnviado,
         colunas({{"lk_Checar", 24, " "}, {"Ano", 45}, {"Mes", 40}, {"Loja", 45}}), true);
-    ligar(DBGrid1, &DmLoja->dsCfgConexao,
+    ligar(DBGrid1, &m_dados.loja.dsCfgConexao,
         colunas({{"XmlGerarAutomatico", 110}, {"Nome", 136}, {"Servidor", 214}, {"Path", 345}, {"Porta", 60},
             {"Usuario", 100, "Usuário"}, {"Senha", 122}}),
         false);
     DBGrid1->setItemDelegateForColumn(6, new SenhaDelegate(DBGrid1));
     DBGrid1->installEventFilter(this);
-    connect(DmLoja, &TDmLoja::focoNoCampo, this, &TFrmPrincipal::focarCampoConfig);
+    connect(&m_dados.loja, &TDmLoja::focoNoCampo, this, &TFrmPrincipal::focarCampoConfig);
 }
 
 bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event)
@@ -208,7 +192,7 @@ bool TFrmPrincipal::teclaGradeConfig(int key, Qt::KeyboardModifiers modifiers)
     QAbstractItemModel* model = DBGrid1->model();
     const int atual = DBGrid1->currentIndex().row();
     const bool naUltima = atual == model->rowCount() - 1;
-    if (key == Qt::Key_Insert || (key == Qt::Key_Down && naUltima && DmLoja->cdsCfgConexao.state() != TableState::Insert)) {
+    if (key == Qt::Key_Insert || (key == Qt::Key_Down && naUltima && m_dados.loja.cdsCfgConexao.state() != TableState::Insert)) {
         DBGrid1->model()->submit();
         if (model->insertRows(model->rowCount(), 1))
             DBGrid1->setCurrentIndex(model->index(model->rowCount() - 1, 1));
@@ -233,18 +217,7 @@ void TFrmPrincipal::focarCampoConfig(const QString& fieldName)
 
 void TFrmPrincipal::FormCreate()
 {
-    DataConfirmada = QDate::currentDate();
-    if (pParamHelp)
-        Informacao(this, QString::fromUtf8(TEXTO_AJUDA_PARAMETROS));
-
-    DmLoja = new TDmLoja;
-    DmAdm = new TDmAdm(*DmLoja);
-    ligarGrades();
-
-    if (DmLoja->XmlConfigArquivoExiste(nullptr, false))
-        DmLoja->XmlConfigLe(nullptr);
-    SelecionaTela(ifthen(DmLoja->XmlConfigArquivoExiste(this, true), TFrmPrincipalTela::tDbAtualizacao,
-        TFrmPrincipalTela::tConfig));
+    SelecionaTela(IniciarDados(this));
 
     if (!pParamAuto) {
         btnAtualizacaoAtualizar->setEnabled(false);
@@ -254,15 +227,15 @@ void TFrmPrincipal::FormCreate()
         show();
     else
         setWindowState(Qt::WindowMinimized);
-    DbPesquisarScript();
-    DbAtualizar(2);
+    lerCheckBoxForcar();
+    m_atualizacao.ExecutarAutomatico();
     requestTermination();
     Abort();
 }
 
 void TFrmPrincipal::SelecionaTela(TFrmPrincipalTela pTela)
 {
-    if (DmLoja && DmLoja->vCdsCfgConexao_Alteracao) {
+    if (m_dados.loja.vCdsCfgConexao_Alteracao) {
         Informacao(this, QStringLiteral("Antes de alterar a guia deverá salvar as alterações!"));
         return;
     }
@@ -271,13 +244,6 @@ void TFrmPrincipal::SelecionaTela(TFrmPrincipalTela pTela)
     Notebook1->setCurrentIndex(int(pTela));
     if (pTela == TFrmPrincipalTela::tConfig && isVisible())
         DBGrid1->setFocus();
-}
-
-void TFrmPrincipal::refreshGrids()
-{
-    for (QTableView* grid : {DBGrid3, DBGrid2, DBGrid4})
-        grid->viewport()->update();
-    ui().processEvents();
 }
 
 void TFrmPrincipal::btnAtualizacaoPesquisarClick()
@@ -289,283 +255,75 @@ void TFrmPrincipal::btnAtualizacaoPesquisarClick()
 
 void TFrmPrincipal::btnAtualizacaoAtualizarClick()
 {
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    MemTable& conexoes = m_dados.loja.cdsCfgConexao;
     const QString filtroAnterior = conexoes.filtered() ? conexoes.filter() : QString();
-    struct RestaurarFiltro {
-        MemTable& table;
-        QString filter;
-        ~RestaurarFiltro() { DbCdsFilter(table, filter); }
-    } restaurar{conexoes, filtroAnterior};
-    DbCdsFilter(conexoes, QStringLiteral("(QtPelstrom>=1)"));
-    DbAtualizar(1);
+    executarERestaurar(
+        [&] {
+            DbCdsFilter(conexoes, QStringLiteral("(QtPelstrom>=1)"));
+            DbAtualizar(1);
+        },
+        [&] { DbCdsFilter(conexoes, filtroAnterior); });
 }
 
 void TFrmPrincipal::btnConfigSalvarClick()
 {
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    MemTable& conexoes = m_dados.loja.cdsCfgConexao;
     if (conexoes.state() == TableState::Edit || conexoes.state() == TableState::Insert)
         conexoes.post();
     if (conexoes.isEmpty()) {
         Informacao(this, QStringLiteral("É necessário cadastra pelo menos uma conexão!"));
         return;
     }
-    DmLoja->XmlConfigGrava(this);
-    DmLoja->vCdsCfgConexao_Alteracao = false;
+    m_dados.loja.XmlConfigGrava(this);
+    m_dados.loja.vCdsCfgConexao_Alteracao = false;
 }
 
 void TFrmPrincipal::btnConfigCancelarClick()
 {
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    MemTable& conexoes = m_dados.loja.cdsCfgConexao;
     if (conexoes.state() == TableState::Edit || conexoes.state() == TableState::Insert)
         conexoes.cancel();
     // Also with every connection removed: a cancel brings the saved list back.
-    if (DmLoja->XmlConfigArquivoExiste(nullptr, false))
-        DmLoja->XmlConfigLe(nullptr);
+    if (m_dados.loja.XmlConfigArquivoExiste(nullptr, false))
+        m_dados.loja.XmlConfigLe(nullptr);
     else
         DbAbrirCds(conexoes, true);
-    DmLoja->vCdsCfgConexao_Alteracao = false;
+    m_dados.loja.vCdsCfgConexao_Alteracao = false;
 }
 
 // ---------------------------------------------------------------------------
-// Search for pending scripts
+// The update run, shown in this window
 // ---------------------------------------------------------------------------
 
-void TFrmPrincipal::CdsConexaoHabilita(bool pHab)
+bool TFrmPrincipal::telaVisivel() const
 {
-    const bool observada = isVisible() && !pParamAuto;
-    if (!pHab && observada)
-        ui().freezePainting(this, true);
-    // dsCfgConexao stays on: it carries the master link of the script table.
-    DmAdm->dsDbVersao.setEnabled(pHab);
-    DmLoja->dsCfgConexaoEnviado.setEnabled(pHab);
-    DmLoja->dsCfgConexaoLoja01.setEnabled(pHab);
-    if (pHab && observada) {
-        ui().freezePainting(this, false);
-        update();
-    }
+    return isVisible();
+}
+
+void TFrmPrincipal::gradesRepintar()
+{
+    for (QTableView* grid : {DBGrid3, DBGrid2, DBGrid4})
+        grid->viewport()->update();
+}
+
+void TFrmPrincipal::gradeScriptsRepintar()
+{
+    DBGrid2->viewport()->update();
+}
+
+void TFrmPrincipal::lerCheckBoxForcar()
+{
+    m_atualizacao.forcarAtualizacao = cbAtualizacaoForcar->isChecked();
 }
 
 bool TFrmPrincipal::DbPesquisarScript()
 {
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
-    setEnabled(false);
-    CdsConexaoHabilita(false);
-    struct Reabilitar {
-        TFrmPrincipal* form;
-        ~Reabilitar()
-        {
-            form->CdsConexaoHabilita(true);
-            form->setEnabled(true);
-        }
-    } reabilitar{this};
-
-    const int qtConexoes = conexoes.recordCount();
-    if (qtConexoes > 1)
-        DbAbrirCds(DmAdm->cdsDbVersao, true);
-    conexoes.first();
-    while (!conexoes.eof()) {
-        pesquisarConexaoAtual(qtConexoes);
-        conexoes.next();
-        if (isVisible()) {
-            CdsConexaoHabilita(true);
-            QThread::msleep(10);
-            CdsConexaoHabilita(false);
-        }
-    }
-    conexoes.first();
-    DmLoja->vCdsCfgConexao_Alteracao = false;
-    return true;
+    lerCheckBoxForcar();
+    return m_atualizacao.DbPesquisarScript();
 }
-
-void TFrmPrincipal::pesquisarConexaoAtual(int qtConexoes)
-{
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
-    const QString nome = conexoes.fieldByName(QStringLiteral("Nome")).asString();
-    const int posicao = conexoes.recNo();
-    QString msgErro;
-    bool conectado = false;
-    const QString versao = DmLoja->Param01_DbVersao(msgErro, conectado);
-    if (gradesVisiveis(qtConexoes))
-        refreshGrids();
-    if (conectado)
-        DmAdm->DbVersao_Pesquisar(nome, versao, posicao == 1);
-    conexoes.edit();
-    conexoes.fieldByName(QStringLiteral("MsgErro")).setAsString(msgErro);
-    conexoes.fieldByName(QStringLiteral("QtPelstrom")).setAsInteger(DmAdm->cdsDbVersao.recordCount());
-    conexoes.post();
-}
-
-// ---------------------------------------------------------------------------
-// Application of the pending scripts
-// ---------------------------------------------------------------------------
 
 bool TFrmPrincipal::DbAtualizar(int pTentativas)
 {
-    --pTentativas;
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
-    const int registroAnterior = conexoes.recNo();
-    const QString filtroAnterior = conexoes.filtered() ? conexoes.filter() : QString();
-    bool resultado = false;
-    try {
-        resultado = executarTentativa(pTentativas, filtroAnterior);
-    } catch (const std::exception&) {
-        // The run ends here without a message: what failed was already
-        // logged or recorded by the query helpers.
-        resultado = false;
-    }
-    restaurarConexoes(filtroAnterior, registroAnterior);
-    return resultado;
-}
-
-void TFrmPrincipal::restaurarConexoes(const QString& filtro, int registro)
-{
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
-    runGuarded([&] {
-        if (conexoes.state() == TableState::Edit || conexoes.state() == TableState::Insert)
-            conexoes.cancel();
-        DbCdsFilter(conexoes, filtro);
-        if (registro > 0 && registro <= conexoes.recordCount())
-            conexoes.setRecNo(registro);
-    });
-}
-
-bool TFrmPrincipal::executarTentativa(int tentativasRestantes, const QString& filtroAnterior)
-{
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
-    FbConnection& loja = DmLoja->IBServerLoja;
-    std::unique_ptr<FbTransaction> transacao;
-    std::unique_ptr<FbQuery> vQueryExe;
-    CriaTransaction(loja, transacao);
-    CriaQuery(loja, vQueryExe, transacao.get());
-
-    QStringList processados;
-    int qtErros = 0;
-    const int qtConexoes = conexoes.recordCount();
-    conexoes.first();
-    while (!conexoes.eof()) {
-        if (conexoes.fieldByName(QStringLiteral("MsgErro")).asString().trimmed().isEmpty())
-            qtErros += atualizarConexaoAtual(*transacao, *vQueryExe, qtConexoes);
-        processados.append(QString::number(conexoes.fieldByName(QStringLiteral("Nr")).asInteger()));
-        DBGrid2->viewport()->update();
-        conexoes.next();
-    }
-    if (processados.isEmpty())
-        return true; // an empty view: nothing was touched, nothing to search again
-    DbCdsFilter(conexoes, QStringLiteral("(Nr in (") + processados.join(QStringLiteral(", ")) + QStringLiteral("))"));
-
-    if (tentativasRestantes <= 0 || qtErros == 0) {
-        DbPesquisarScript();
-        return true;
-    }
-    QThread::msleep(10000);
-    if (!DbPesquisarScript())
-        return false;
-    DbCdsFilter(conexoes, filtroAnterior);
-    return DbAtualizar(tentativasRestantes);
-}
-
-int TFrmPrincipal::atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes)
-{
-    FbConnection& loja = DmLoja->IBServerLoja;
-    struct Desconectar {
-        FbConnection& connection;
-        ~Desconectar() { connection.disconnect(); }
-    } desconectar{loja};
-    loja.disconnect();
-    loja.connect(); // a database that cannot be opened ends the whole run
-    try {
-        DbTransactionAbrir(transacao);
-        if (DbConectado(vQueryExe))
-            return 0;
-        if (gradesVisiveis(qtConexoes)) {
-            refreshGrids();
-            QThread::msleep(50);
-        }
-        return executarScriptsDaConexao(transacao, vQueryExe);
-    } catch (const std::exception&) {
-        // The database's open work is undone; the run goes on.
-        if (transacao.active())
-            transacao.rollbackRetaining();
-    }
-    return 0;
-}
-
-int TFrmPrincipal::executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe)
-{
-    MemTable& scripts = DmAdm->cdsDbVersao;
-    scripts.first();
-    while (!scripts.eof()) {
-        const QString script = scripts.fieldByName(QStringLiteral("Script")).asString();
-        const QString versao = scripts.fieldByName(QStringLiteral("Versao")).asString();
-        if (!ScriptExecutar(transacao, vQueryExe, script, versao)) {
-            transacao.rollbackRetaining();
-            return 1;
-        }
-        transacao.commitRetaining();
-        scripts.next();
-    }
-    return 0;
-}
-
-bool TFrmPrincipal::DbConectado(FbQuery& pQuery)
-{
-    if (cbAtualizacaoForcar->isChecked())
-        return false;
-    try {
-        // The server lists its own workers (garbage collector, cache writer)
-        // there too; only user attachments count.
-        const bool temSystemFlag = DbQryAbrir(pQuery,
-                                       QStringLiteral("select 1 from Rdb$Relation_Fields\r\n"
-                                                      "where (Rdb$Relation_Name='MON$ATTACHMENTS')\r\n"
-                                                      "  and (Rdb$Field_Name='MON$SYSTEM_FLAG')"),
-                                       false, false, false, false);
-        const QString sql = QStringLiteral("select count(*) as Qt from mon$attachments\r\n"
-                                           "where (mon$attachment_id<>current_connection)")
-            + ifthen(temSystemFlag, QStringLiteral(" and (mon$system_flag = 0)"), QString());
-        if (!DbQryAbrir(pQuery, sql, false, false, false, false))
-            return true;
-        return pQuery.value(QStringLiteral("Qt")).toLongLong() != 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool TFrmPrincipal::ScriptExecutar(FbTransaction& transacao, FbQuery& pQuery, const QString& pSCript,
-    const QString& pVersao)
-{
-    bool resultado = false;
-    QString textoErro;
-    QString comandoAtual = pSCript;
-    try {
-        if (DbExecSQLBanco(pQuery, pSCript, false, false, false)) {
-            const QString maiusculo = pSCript.toUpper();
-            if (maiusculo.contains(QStringLiteral("PARAM01")) && maiusculo.contains(QStringLiteral("DBVERSAO")))
-                transacao.commitRetaining();
-            comandoAtual = QStringLiteral("update Param01 set DbVersao=") + DbTextoParaSqlAsp(pVersao);
-            resultado = DbExecSQLBanco(pQuery, comandoAtual, false, false, false);
-        }
-    } catch (const std::exception& e) {
-        textoErro = errorText(e) + QStringLiteral("\r\n\r\n") + comandoAtual;
-    }
-    DbVersaoAtualizadoAdd(resultado, textoErro, pVersao);
-    return resultado;
-}
-
-bool TFrmPrincipal::DbVersaoAtualizadoAdd(bool pAtualizou, const QString& pMsg, const QString& pVersao)
-{
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
-    const auto campo = [&conexoes](const char* nome) {
-        return DbTextoParaSqlAsp(conexoes.fieldByName(QLatin1String(nome)).asString());
-    };
-    const QStringList valores{DbTextoParaSqlAsp(pVersao), DbTextoParaSqlAsp(WinIpInternet()),
-        DbTextoParaSqlAsp(WinMacAddress()), campo("Nome"), campo("Servidor"), campo("Path"),
-        QStringLiteral("Cast('Now' as timestamp)"), DbTextoParaSqlAsp(ifthen(pAtualizou, QStringLiteral("S"), QStringLiteral("N"))),
-        DbTextoParaSqlAsp(pMsg)};
-    const QString sql = QStringLiteral("Update or Insert Into DbVersaoAtualizado \r\n"
-                                       "        (Versao, IpInternet, MacAddress, AliasName, DbServidor, DbPath, DataHora, "
-                                       "Atualizado, Erro)\r\n VALUES (")
-        + valores.join(QStringLiteral(", ")) + QStringLiteral(")\r\nMATCHING (Versao, IpInternet, DbServidor, DbPath)");
-    std::unique_ptr<FbQuery> query;
-    CriaQuery(DmAdm->IBServerAdm, query, nullptr);
-    return DbExecSQLBanco(*query, sql, false, false, false);
+    lerCheckBoxForcar();
+    return m_atualizacao.DbAtualizar(pTentativas);
 }

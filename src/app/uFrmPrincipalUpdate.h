@@ -1,21 +1,22 @@
 #pragma once
+#include "app/bibliotecaParamDoExe.h"
+#include "app/uAtualizacaoBancos.h"
+#include "app/uExecucao.h"
+
 #include <QWidget>
 
-class FbQuery;
-class FbTransaction;
 class QCheckBox;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
 class MemTableModel;
 
-enum class TFrmPrincipalTela { tDbAtualizacao = 0, tConfig = 1 };
-
 // The program's working window: the update page and the configuration page.
-class TFrmPrincipal : public QWidget {
+// The update run itself lives in TAtualizacaoBancos; the window shows it.
+class TFrmPrincipal : public QWidget, private TAtualizacaoObservador {
     Q_OBJECT
 public:
-    explicit TFrmPrincipal(QWidget* parent = nullptr);
+    explicit TFrmPrincipal(TDadosPrograma& dados, QWidget* parent = nullptr);
     ~TFrmPrincipal() override;
 
     // Start-up work of the window; in the unattended mode it runs the whole
@@ -41,11 +42,7 @@ public:
     QTableView* DBGrid3;
     QTableView* DBGrid4;
 
-    // Local routines of the two operations, public for the tests.
-    void CdsConexaoHabilita(bool pHab);
-    bool DbConectado(FbQuery& pQuery);
-    bool ScriptExecutar(FbTransaction& transacao, FbQuery& pQuery, const QString& pSCript, const QString& pVersao);
-    bool DbVersaoAtualizadoAdd(bool pAtualizou, const QString& pMsg, const QString& pVersao);
+    TAtualizacaoBancos& atualizacao() { return m_atualizacao; }
 
     // The configuration grid's keys: Insert (or Down on the last row) adds a
     // connection, Ctrl+Delete removes the current one after a confirmation.
@@ -56,12 +53,13 @@ private:
     void focarCampoConfig(const QString& fieldName);
     void montarTela();
     void ligarGrades();
-    void refreshGrids();
-    void pesquisarConexaoAtual(int qtConexoes);
-    bool executarTentativa(int tentativasRestantes, const QString& filtroAnterior);
-    int atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
-    int executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe);
-    void restaurarConexoes(const QString& filtro, int registro);
+    // What the update run asks of the window.
+    bool telaVisivel() const override;
+    QObject* janela() override { return this; }
+    void gradesRepintar() override;
+    void gradeScriptsRepintar() override;
+    void telaRepintar() override { update(); }
+    void lerCheckBoxForcar();
     void btnAtualizacaoPesquisarClick();
     void btnAtualizacaoAtualizarClick();
 
@@ -70,8 +68,10 @@ public:
     void btnConfigCancelarClick();
 
     QList<MemTableModel*> models_;
+
+private:
+    TDadosPrograma& m_dados;
+    TAtualizacaoBancos m_atualizacao;
 };
 
 extern TFrmPrincipal* FrmPrincipal;
-
-extern const char* const TEXTO_AJUDA_PARAMETROS;

@@ -10,8 +10,6 @@
 #include <array>
 #include <vector>
 
-class XmlElementWriter;
-
 enum class TMoverPara { pParaCima, pParaBaixo };
 
 // Server text for a store: the port goes after "/" unless the server already
@@ -118,11 +116,6 @@ private:
     CopiaConexao copiarPosicao(int recNo);
     void gravarPosicao(int recNo, const CopiaConexao& copia, int nr);
     static void substituirLinhas(MemTable& destino, MemTable& origem, int nr);
-
-    QByteArray montarDocumento();
-    void elementoBanco(XmlElementWriter& xml);
-    void elementoArqEnvs(XmlElementWriter& xml);
-    void elementoListLoja(XmlElementWriter& xml);
 
     // The texts of a Banco entry and of a ListLoja, in the order the file
     // has them.

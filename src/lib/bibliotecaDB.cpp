@@ -7,6 +7,7 @@
 #include "lib/bibliotecaFormsDialogs.h"
 #include "lib/bibliotecaTeclas.h"
 #include "lib/ufrmAguarde.h"
+#include "platform/Restaurar.h"
 #include "platform/Settings.h"
 #include "platform/SilentAbort.h"
 #include "platform/firebird/FbQuery.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTime>
 
 
@@ -61,10 +63,7 @@ bool DbCdsFilter(MemTable& pCds, const QString& pFilter)
         return true;
     // One notice for the grids instead of one per step.
     pCds.disableControls();
-    struct Enable {
-        MemTable& table;
-        ~Enable() { table.enableControls(); }
-    } enable{pCds};
+    const auto enable = qScopeGuard([&pCds] { pCds.enableControls(); });
     pCds.setFiltered(false);
     if (pFilter.trimmed().isEmpty()) {
         pCds.setFilter(QString());
@@ -236,14 +235,13 @@ void trazerAoPrimeiroPlano()
 }
 
 // Cursor back to default when leaving, also through an exception.
-struct CursorPadraoAoSair {
-    bool ativo;
-    ~CursorPadraoAoSair()
-    {
+auto cursorPadraoAoSair(bool ativo)
+{
+    return qScopeGuard([ativo] {
         if (ativo)
             ui().setCursor(UiCursor::Default);
-    }
-};
+    });
+}
 
 // The common end of a failed query or statement (not the duplicate key).
 [[noreturn]] void relatarEAbortar(const QString& erro, const QString& logArquivo, bool pApplicationCloseOnErro,
@@ -304,7 +302,7 @@ bool DbTransactionAbrir(FbTransaction& pTransaction)
 bool DbQryAbrir(FbQuery& pQuery, const QString& sSql, bool pFetchedAll, bool pThread,
     bool pApplicationCloseOnErro, bool pShowErro)
 {
-    CursorPadraoAoSair cursor{true};
+    const auto cursor = cursorPadraoAoSair(true);
     if (!pThread)
         ui().setCursor(UiCursor::SqlWait);
     try {
@@ -339,7 +337,7 @@ bool DbExecSQLBanco(FbQuery& pIBCQuery, const QString& sSql, bool pThread, bool 
 
 bool DbExecSQLBanco(FbQuery& pIBCQuery, bool pThread, bool pApplicationCloseOnErro, bool pShowErro)
 {
-    CursorPadraoAoSair cursor{!pThread};
+    const auto cursor = cursorPadraoAoSair(!pThread);
     if (!pThread)
         ui().setCursor(UiCursor::SqlWait);
     try {
@@ -380,24 +378,23 @@ void DbQrueyParaCds(FbQuery& pQryOrigem, MemTable& pCdsDestino, bool pLimparCds)
 {
     MostrarOcupado(true);
     const int linhaOrigem = pQryOrigem.recNo();
-    struct Restaurar {
-        FbQuery& query;
-        int linha;
-        ~Restaurar()
-        {
-            if (linha > 0)
-                query.setRecNo(linha);
-            MostrarOcupado(false);
-        }
-    } restaurar{pQryOrigem, linhaOrigem};
-    DbAbrirCds(pCdsDestino, pLimparCds);
-    if (pQryOrigem.recordCount() > 0) {
-        pQryOrigem.first();
-        while (!pQryOrigem.eof()) {
-            copiarLinhaDaQuery(pQryOrigem, pCdsDestino);
-            pQryOrigem.next();
-        }
-    }
-    pCdsDestino.first();
-    ui().processEvents();
+    // Moving the query back may fetch rows, so it may fail: not in a destructor.
+    executarERestaurar(
+        [&] {
+            DbAbrirCds(pCdsDestino, pLimparCds);
+            if (pQryOrigem.recordCount() > 0) {
+                pQryOrigem.first();
+                while (!pQryOrigem.eof()) {
+                    copiarLinhaDaQuery(pQryOrigem, pCdsDestino);
+                    pQryOrigem.next();
+                }
+            }
+            pCdsDestino.first();
+            ui().processEvents();
+        },
+        [&] {
+            const auto ocupadoNaoMais = qScopeGuard([] { MostrarOcupado(false); });
+            if (linhaOrigem > 0)
+                pQryOrigem.setRecNo(linhaOrigem);
+        });
 }

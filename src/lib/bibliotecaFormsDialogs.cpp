@@ -3,14 +3,13 @@
 #include "lib/bibliotecaTeclas.h"
 #include "platform/ui/Ui.h"
 
+#include <QScopeGuard>
+
 void Informacao(const QString& pMsg)
 {
     const bool lockWas = vTecladoDesabilitar;
     TecladoDesabilitar(false);
-    struct Restore {
-        bool value;
-        ~Restore() { TecladoDesabilitar(value); }
-    } restore{lockWas};
+    const auto restore = qScopeGuard([lockWas] { TecladoDesabilitar(lockWas); });
     ui().processEvents();
     ui().information(pMsg);
 }
@@ -18,10 +17,7 @@ void Informacao(const QString& pMsg)
 void Informacao(QObject* pChamadoPeloForm, const QString& pMsg)
 {
     ui().setWindowEnabled(pChamadoPeloForm, false);
-    struct Reenable {
-        QObject* window;
-        ~Reenable() { ui().setWindowEnabled(window, true); }
-    } reenable{pChamadoPeloForm};
+    const auto reenable = qScopeGuard([pChamadoPeloForm] { ui().setWindowEnabled(pChamadoPeloForm, true); });
     Informacao(pMsg);
 }
 
@@ -36,11 +32,7 @@ bool Confirma(QObject*, const QString& pMsg, bool pFocusNtnNo)
     const bool lockWas = vTecladoDesabilitar;
     TecladoDesabilitar(false);
     bool answer = false;
-    struct Restore {
-        const bool& lockWas;
-        const bool& answer;
-        ~Restore() { TecladoDesabilitar(lockWas && answer); }
-    } restore{lockWas, answer};
+    const auto restore = qScopeGuard([&lockWas, &answer] { TecladoDesabilitar(lockWas && answer); });
     ui().processEvents();
     answer = ui().confirm(pMsg, pFocusNtnNo);
     return answer;

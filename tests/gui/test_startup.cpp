@@ -39,7 +39,8 @@ TEST_F(StartUp, WithoutConfigurationFileHelpFirstThenMissingFileAndConfigPage)
 {
     ParamDoExe_LeParamStr({QStringLiteral("pelstrom"), QStringLiteral("?")});
     DataConfirmada = QDate(2000, 1, 1);
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     EXPECT_TRUE(runGuarded([&window] { window.FormCreate(); }));
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Atualizador de bancos"));
@@ -50,7 +51,7 @@ TEST_F(StartUp, WithoutConfigurationFileHelpFirstThenMissingFileAndConfigPage)
     EXPECT_EQ(screen.host.shown[1].text, QStringLiteral("Arquivo de configuração não foi encontrado!"));
     EXPECT_EQ(window.Notebook1->currentIndex(), int(TFrmPrincipalTela::tConfig));
     EXPECT_FALSE(window.btnAtualizacaoAtualizar->isEnabled());
-    EXPECT_TRUE(DmLoja->cdsCfgConexao.isEmpty());
+    EXPECT_TRUE(dados.loja.cdsCfgConexao.isEmpty());
     EXPECT_FALSE(terminationRequested());
 }
 
@@ -58,20 +59,22 @@ TEST_F(StartUp, ConfigurationFileLoadsAndTheUpdatePageOpens)
 {
     ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
         programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     EXPECT_TRUE(runGuarded([&window] { window.FormCreate(); }));
     EXPECT_TRUE(screen.host.shown.isEmpty());
     EXPECT_EQ(window.Notebook1->currentIndex(), int(TFrmPrincipalTela::tDbAtualizacao));
-    EXPECT_EQ(DmLoja->cdsCfgConexao.recordCount(), 2);
+    EXPECT_EQ(dados.loja.cdsCfgConexao.recordCount(), 2);
     EXPECT_FALSE(window.btnAtualizacaoAtualizar->isEnabled());
 }
 
 TEST_F(StartUp, PageSwitchRefusedWithUnsavedEdits)
 {
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
     screen.host.shown.clear();
-    DmLoja->vCdsCfgConexao_Alteracao = true;
+    dados.loja.vCdsCfgConexao_Alteracao = true;
     window.SelecionaTela(TFrmPrincipalTela::tDbAtualizacao);
     EXPECT_EQ(window.Notebook1->currentIndex(), int(TFrmPrincipalTela::tConfig));
     EXPECT_EQ(screen.host.texts(QStringLiteral("information")),
@@ -82,7 +85,8 @@ TEST_F(StartUp, PasswordColumnIsMasked)
 {
     ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
         programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
     QAbstractItemModel* model = window.DBGrid1->model();
     const int senha = 6;
@@ -98,26 +102,28 @@ TEST_F(StartUp, CancelWithEveryConnectionRemovedReloadsTheFile)
 {
     ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
         programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    MemTable& conexoes = dados.loja.cdsCfgConexao;
     while (!conexoes.isEmpty())
         conexoes.deleteRecord();
-    DmLoja->vCdsCfgConexao_Alteracao = true;
+    dados.loja.vCdsCfgConexao_Alteracao = true;
 
     window.btnConfigSalvarClick();
     EXPECT_EQ(screen.host.texts(QStringLiteral("information")),
         QStringList{QStringLiteral("É necessário cadastra pelo menos uma conexão!")});
     window.btnConfigCancelarClick();
     EXPECT_EQ(conexoes.recordCount(), 2);
-    EXPECT_FALSE(DmLoja->vCdsCfgConexao_Alteracao);
+    EXPECT_FALSE(dados.loja.vCdsCfgConexao_Alteracao);
 }
 
 TEST_F(StartUp, CancelWithoutFileEmptiesTheListAndSaveWritesIt)
 {
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    MemTable& conexoes = dados.loja.cdsCfgConexao;
     conexoes.append();
     conexoes.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Matriz"));
     window.btnConfigCancelarClick();
@@ -126,26 +132,28 @@ TEST_F(StartUp, CancelWithoutFileEmptiesTheListAndSaveWritesIt)
     conexoes.append();
     conexoes.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("Matriz"));
     window.btnConfigSalvarClick();
-    EXPECT_FALSE(DmLoja->vCdsCfgConexao_Alteracao);
+    EXPECT_FALSE(dados.loja.vCdsCfgConexao_Alteracao);
     EXPECT_TRUE(QFile::exists(programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
 }
 
 TEST_F(StartUp, UpdateOfAnEmptyViewTouchesNothingAndSucceeds)
 {
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
     EXPECT_TRUE(window.DbAtualizar(1));
-    EXPECT_TRUE(DmLoja->cdsCfgConexao.filter().isEmpty());
-    EXPECT_FALSE(DmLoja->IBServerLoja.connected());
+    EXPECT_TRUE(dados.loja.cdsCfgConexao.filter().isEmpty());
+    EXPECT_FALSE(dados.loja.IBServerLoja.connected());
 }
 
 TEST_F(StartUp, ConfigurationGridAddsWithInsertAndRemovesWithCtrlDeleteAfterConfirmation)
 {
     ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("config/exemplo.xml")),
         programFolder.filePath(QStringLiteral("PelstromCfg.xml"))));
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
-    MemTable& conexoes = DmLoja->cdsCfgConexao;
+    MemTable& conexoes = dados.loja.cdsCfgConexao;
     QTest::keyClick(window.DBGrid1, Qt::Key_Insert);
     EXPECT_EQ(conexoes.state(), TableState::Insert);
     EXPECT_EQ(window.DBGrid1->currentIndex().row(), 2);
@@ -165,11 +173,12 @@ TEST_F(StartUp, ConfigurationGridAddsWithInsertAndRemovesWithCtrlDeleteAfterConf
 
 TEST_F(StartUp, RefusedPostPutsTheFocusOnTheFieldsColumn)
 {
-    TFrmPrincipal window;
+    TDadosPrograma dados;
+    TFrmPrincipal window(dados);
     ASSERT_TRUE(runGuarded([&window] { window.FormCreate(); }));
     QTest::keyClick(window.DBGrid1, Qt::Key_Insert);
-    EXPECT_FALSE(runGuarded([] { DmLoja->cdsCfgConexao.post(); }));
-    EXPECT_EQ(DmLoja->cdsCfgConexao.state(), TableState::Insert);
+    EXPECT_FALSE(runGuarded([&dados] { dados.loja.cdsCfgConexao.post(); }));
+    EXPECT_EQ(dados.loja.cdsCfgConexao.state(), TableState::Insert);
     EXPECT_EQ(window.DBGrid1->currentIndex().column(), 1) << "the Nome column";
 }
 

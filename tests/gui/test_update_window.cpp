@@ -52,6 +52,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
+        dados_.reset();
         reloadSettings();
         clearTerminationRequest();
     }
@@ -60,17 +61,20 @@ protected:
     TFrmPrincipal& openWindow(const QList<StoreConnection>& connections)
     {
         window_.reset();
+        dados_.reset();
         writeConfig(connections);
         setAppFolder(folder_.path());
         reloadSettings();
-        window_ = std::make_unique<TFrmPrincipal>();
+        dados_ = std::make_unique<TDadosPrograma>();
+        window_ = std::make_unique<TFrmPrincipal>(*dados_);
+        window_->atualizacao().pausaAntesDaNovaTentativaMs = 0;
         window_->FormCreate();
         return *window_;
     }
 
     ConnectionState stateOf(const QString& nome)
     {
-        MemTable& conexoes = DmLoja->cdsCfgConexao;
+        MemTable& conexoes = dados_->loja.cdsCfgConexao;
         if (!conexoes.locate({QStringLiteral("Nome")}, {nome})) {
             ADD_FAILURE() << "no connection " << nome.toStdString();
             return {};
@@ -84,7 +88,7 @@ protected:
     {
         stateOf(nome);
         QStringList versions;
-        MemTable& scripts = DmAdm->cdsDbVersao;
+        MemTable& scripts = dados_->adm.cdsDbVersao;
         for (scripts.first(); !scripts.eof(); scripts.next())
             versions.append(scripts.fieldByName(QStringLiteral("Versao")).asString());
         return versions;
@@ -93,6 +97,7 @@ protected:
     QStringList errorsShown() const { return screen_.host.texts(QStringLiteral("error")); }
 
     RecordingUiScope screen_;
+    std::unique_ptr<TDadosPrograma> dados_;
     std::unique_ptr<TFrmPrincipal> window_;
 };
 
@@ -135,7 +140,7 @@ TEST_F(SearchTest, OfflineConnectionGetsItsErrorAndNoCountWhileTheOthersGetTheir
         ASSERT_EQ(stateOf(sul).qtPelstrom, 3);
 
         // Its rows of the first search must not survive as its count.
-        MemTable& conexoes = DmLoja->cdsCfgConexao;
+        MemTable& conexoes = dados_->loja.cdsCfgConexao;
         ASSERT_TRUE(conexoes.locate({QStringLiteral("Nome")}, {sul}));
         conexoes.edit();
         c.takeOffline(conexoes);
@@ -257,7 +262,7 @@ TEST_F(ApplyTest, TheListKeepsItsViewAndCurrentRowAfterTheRun)
         const auto third = newStore(QStringLiteral("2025.12"));
         TFrmPrincipal& window = openWindow({connectionTo(QStringLiteral("Loja 1"), *first),
             connectionTo(QStringLiteral("Loja 2"), *second), connectionTo(QStringLiteral("Loja 3"), *third)});
-        MemTable& conexoes = DmLoja->cdsCfgConexao;
+        MemTable& conexoes = dados_->loja.cdsCfgConexao;
         DbCdsFilter(conexoes, filtro);
         ASSERT_TRUE(window.DbPesquisarScript());
         conexoes.setRecNo(2);

@@ -81,7 +81,7 @@ TEST_F(DbFbPathClientDLLTest, ChosenSystemLibraryConnects)
     PELSTROM_REQUIRE_FIREBIRD();
     const QString path = DbFbPathClientDLL();
     if (path.isEmpty())
-        GTEST_SKIP() << "no client library among the candidates";
+        PELSTROM_MISSING("no client library among the candidates");
     FbTestDatabase database;
     FbConnection connection;
     database.configure(connection);

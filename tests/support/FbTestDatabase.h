@@ -1,4 +1,5 @@
 #pragma once
+#include "TestSupport.h"
 #include "platform/firebird/FbConnection.h"
 
 #include <QString>
@@ -20,11 +21,12 @@ struct FbTestServer {
     QString server() const;
 };
 
-// Skips the current test when no server is configured.
-#define PELSTROM_REQUIRE_FIREBIRD()                                                         \
-    do {                                                                                    \
-        if (!FbTestServer::fromEnvironment().available())                                   \
-            GTEST_SKIP() << "PELSTROM_FB_HOST is not set: source scripts/firebird-start.sh"; \
+// Ends the current test when no server is configured: a failure under
+// scripts/test.sh, a skip elsewhere.
+#define PELSTROM_REQUIRE_FIREBIRD()                                                              \
+    do {                                                                                         \
+        if (!FbTestServer::fromEnvironment().available())                                        \
+            PELSTROM_MISSING("PELSTROM_FB_HOST is not set: source scripts/firebird-start.sh");    \
     } while (false)
 
 // A database made for one test in a fresh temporary folder that the server

@@ -15,6 +15,11 @@ QString fixturePath(const QString& name)
     return QString::fromLocal8Bit(root) + QLatin1Char('/') + name;
 }
 
+bool servicesRequired()
+{
+    return qgetenv("PELSTROM_REQUIRE_SERVICES") == "1";
+}
+
 void PrintTo(const QString& value, std::ostream* os)
 {
     QString shown = value;

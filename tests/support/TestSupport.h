@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ui/Ui.h"
+#include "RecordingUi.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -15,6 +15,17 @@ public:
 };
 
 QString fixturePath(const QString& name);
+
+// Under scripts/test.sh (PELSTROM_REQUIRE_SERVICES=1) every service a test
+// needs must be there; elsewhere a test without its service is skipped.
+bool servicesRequired();
+#define PELSTROM_MISSING(reason)             \
+    do {                                     \
+        if (servicesRequired())              \
+            GTEST_FAIL() << reason;          \
+        else                                 \
+            GTEST_SKIP() << reason;          \
+    } while (false)
 
 // Writes Pelstrom.ini into folder, makes folder the program folder and
 // reloads the settings. Throws when the file cannot be written.

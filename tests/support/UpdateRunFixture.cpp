@@ -77,7 +77,7 @@ void UpdateRunFixture::SetUp()
 {
     server_ = FbTestServer::fromEnvironment();
     if (!server_.available())
-        GTEST_SKIP() << "PELSTROM_FB_HOST is not set: source scripts/firebird-start.sh";
+        PELSTROM_MISSING("PELSTROM_FB_HOST is not set: source scripts/firebird-start.sh");
     ASSERT_GT(server_.password.size(), kSuffixLength) << "the SYSDBA password is too short to split";
     ASSERT_TRUE(folder_.isValid());
     admin_ = std::make_unique<FbTestDatabase>(QStringLiteral("adm.sql"), QStringLiteral("ADM.FDB"));

@@ -1,6 +1,6 @@
 #include "lib/bibliotecaDB.h"
 #include "platform/SilentAbort.h"
-#include "LedgerFields.h"
+#include "data/uDmLojaTabelas.h"
 #include "TestSupport.h"
 
 #include <QLocale>
@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<MemTable> ledger()
 {
     auto t = std::make_unique<MemTable>(QStringLiteral("cdsCfgConexaoEnviado"));
-    addLedgerFields(*t);
+    DeclararCfgConexaoEnviado(*t);
     t->field(2).setDisplayLabel(QStringLiteral("Nr."));
     t->afterInsert = [](MemTable& m) { m.fieldByName(QStringLiteral("Checar")).setAsBoolean(true); };
     DbAbrirCds(*t, true);

@@ -1,7 +1,7 @@
 #include "platform/SilentAbort.h"
 #include "platform/memtable/DataSource.h"
 #include "platform/memtable/MemTable.h"
-#include "LedgerFields.h"
+#include "data/uDmLojaTabelas.h"
 #include "TestSupport.h"
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<MemTable> ledger()
 {
     auto t = std::make_unique<MemTable>(QStringLiteral("cdsLedger"));
-    addLedgerFields(*t);
+    DeclararCfgConexaoEnviado(*t);
     t->open();
     return t;
 }

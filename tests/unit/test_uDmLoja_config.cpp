@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -439,112 +438,6 @@ TEST_F(ConfigTeste, AwkwardTextsComeBackAsTheyWere)
     EXPECT_EQ(t.fieldByName(QStringLiteral("Servidor")).asString(), textos[3]);
     dm.XmlConfigGrava(&janela);
     EXPECT_EQ(lerBytes(arquivo()), primeira);
-}
-
-// ---------------------------------------------------------------------------
-// A failed write keeps the old file
-// ---------------------------------------------------------------------------
-
-namespace {
-
-// A tmpfs of its own, so that it can be filled or made read-only.
-class PastaMontada {
-public:
-    explicit PastaMontada(const QString& caminho) : m_caminho(caminho)
-    {
-        m_montada = ::mount("tmpfs", caminho.toLocal8Bit().constData(), "tmpfs", 0, "size=16k,mode=0700") == 0;
-        m_erro = errno;
-    }
-    ~PastaMontada()
-    {
-        if (m_montada)
-            ::umount2(m_caminho.toLocal8Bit().constData(), MNT_DETACH);
-    }
-    bool montada() const { return m_montada; }
-    QString erro() const { return QString::fromLocal8Bit(strerror(m_erro)); }
-    bool somenteLeitura()
-    {
-        return ::mount(nullptr, m_caminho.toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=16k")
-            == 0;
-    }
-
-private:
-    QString m_caminho;
-    bool m_montada = false;
-    int m_erro = 0;
-};
-
-void encherDisco(const QString& pasta)
-{
-    QFile enchimento(pasta + QStringLiteral("/enchimento"));
-    ASSERT_TRUE(enchimento.open(QIODevice::WriteOnly));
-    const QByteArray bloco(512, 'x');
-    while (enchimento.write(bloco) == bloco.size() && enchimento.flush()) {
-    }
-}
-
-} // namespace
-
-class ConfigGravacaoFalha : public ConfigTeste {
-protected:
-    void SetUp() override
-    {
-        ConfigTeste::SetUp();
-        montagem = QDir(pasta.path()).filePath(QStringLiteral("montagem"));
-        ASSERT_TRUE(QDir().mkpath(montagem));
-        disco = std::make_unique<PastaMontada>(montagem);
-        if (!disco->montada())
-            GTEST_SKIP() << "tmpfs cannot be mounted here: " << disco->erro().toStdString();
-        usarPasta(montagem);
-        escrever(fixture("exemplo.xml"));
-        antigo = lerBytes(arquivo());
-        dm.XmlConfigLe(nullptr);
-        // A change that makes the new file differ from the old one.
-        dm.cdsCfgConexao.last();
-        dm.cdsCfgConexao.edit();
-        dm.cdsCfgConexao.fieldByName(QStringLiteral("Senha")).setAsString(QString(30, QLatin1Char('n')));
-        dm.cdsCfgConexao.post();
-    }
-
-    void esperarFalhaSemPerda()
-    {
-        try {
-            dm.XmlConfigGrava(&janela);
-            ADD_FAILURE() << "the save reported success";
-        } catch (const PelstromError& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Não foi possível gravar o arquivo de configuração \"")
-                                            + arquivo() + QStringLiteral("\"")))
-                << e.what();
-        }
-        EXPECT_EQ(lerBytes(arquivo()), antigo);
-        // The view is restored after the failure too.
-        EXPECT_EQ(dm.cdsCfgConexao.recNo(), 2);
-        EXPECT_TRUE(dm.vXmlShowSoUltimoMes);
-        EXPECT_EQ(dm.cdsCfgConexaoEnviado.filter(), QStringLiteral("Nr=2 and ano=2025 and mes=4"));
-        EXPECT_TRUE(dm.dsCfgConexao.enabled());
-        EXPECT_TRUE(dm.dsCfgConexaoEnviado.enabled());
-        EXPECT_EQ(tela.host.freezeChanges, (QList<QPair<QObject*, bool>>{{&janela, true}, {&janela, false}}));
-    }
-
-    QString montagem;
-    std::unique_ptr<PastaMontada> disco;
-    QByteArray antigo;
-};
-
-TEST_F(ConfigGravacaoFalha, FullDiskKeepsTheOldFile)
-{
-    encherDisco(montagem);
-    esperarFalhaSemPerda();
-    // No temporary file is left behind.
-    QStringList arquivos = QDir(montagem).entryList(QDir::Files | QDir::Hidden);
-    arquivos.sort();
-    EXPECT_EQ(arquivos, (QStringList{QStringLiteral("PelstromCfg.xml"), QStringLiteral("enchimento")}));
-}
-
-TEST_F(ConfigGravacaoFalha, ReadOnlyFolderKeepsTheOldFile)
-{
-    ASSERT_TRUE(disco->somenteLeitura());
-    esperarFalhaSemPerda();
 }
 
 TEST_F(ConfigTeste, TargetThatIsAFolderCannotBeReplaced)

@@ -3,6 +3,8 @@
 #include "platform/firebird/FbClient.h"
 #include "platform/firebird/FbStatus.h"
 
+#include <QScopeGuard>
+
 #include <utility>
 
 namespace {
@@ -10,19 +12,6 @@ QString noConnectionText()
 {
     return FbError::joinLines({QStringLiteral("A conexão desta consulta não existe mais.")});
 }
-
-// Runs its action when the scope ends, also by an exception.
-template <typename Action>
-class ScopeExit {
-public:
-    explicit ScopeExit(Action action) : action_(std::move(action)) {}
-    ~ScopeExit() { action_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    Action action_;
-};
 }
 
 FbQuery::FbQuery(FbConnection& connection, FbTransaction* transaction)
@@ -77,7 +66,7 @@ void FbQuery::prepare()
         return;
     connection().connect();
     FbTransaction& transaction = usableTransaction();
-    const ScopeExit undoOwnWork([this] { ownTransaction_.rollbackQuietly(); });
+    const auto undoOwnWork = qScopeGuard([this] { ownTransaction_.rollbackQuietly(); });
     prepareIn(transaction);
     if (autoCommit())
         ownTransaction_.commit();
@@ -126,7 +115,7 @@ void FbQuery::run()
     FbTransaction& transaction = usableTransaction();
     // The own transaction is committed at the end of the work; after a
     // failure it is rolled back (a no-op once committed).
-    const ScopeExit undoOwnWork([this] { ownTransaction_.rollbackQuietly(); });
+    const auto undoOwnWork = qScopeGuard([this] { ownTransaction_.rollbackQuietly(); });
     prepareIn(transaction);
     if (hasCursor_)
         fetchCursor(transaction);
@@ -146,7 +135,7 @@ void FbQuery::fetchCursor(FbTransaction& transaction)
     status.check(connection.codec());
     // A cursor left open would block the statement's next run: after any
     // failure the statement goes with it and is prepared again next time.
-    const ScopeExit dropOnFailure([&] {
+    const auto dropOnFailure = qScopeGuard([&] {
         if (!cursor)
             return;
         cursor->release();

@@ -1,5 +1,7 @@
 #include "platform/memtable/MemTable.h"
 
+#include <QScopeGuard>
+
 #include "platform/SilentAbort.h"
 #include "platform/memtable/DataSource.h"
 #include "platform/memtable/FieldIndex.h"
@@ -194,11 +196,8 @@ void MemTable::runCalcFields()
         if (m_fields[i]->isCalculated())
             m_buffer[i] = QVariant();
     }
-    struct Depth {
-        int& depth;
-        explicit Depth(int& d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    } depth(m_calcDepth);
+    ++m_calcDepth;
+    const auto depth = qScopeGuard([this] { --m_calcDepth; });
     onCalcFields(*this);
 }
 
