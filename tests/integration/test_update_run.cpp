@@ -66,6 +66,9 @@ TEST_F(UpdateRunTest, OfflineConnectionIsLeftAloneWhileTheOthersAreUpdated)
     writeIni(echo_->url());
     writeConfig({connectionTo(QStringLiteral("Loja Centro"), *first), offline,
         connectionTo(QStringLiteral("Loja Norte"), *third)});
+    // The X11 platform without a display would end the program at once if
+    // the unattended run loaded any platform plugin.
+    programEnvironment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
     expectEndedQuietly(runProgram({QStringLiteral("A")}));
 
@@ -89,6 +92,17 @@ TEST_F(UpdateRunTest, OfflineConnectionIsLeftAloneWhileTheOthersAreUpdated)
 }
 
 // The one test that waits for the pause before the second attempt.
+TEST_F(UpdateRunTest, InteractiveStartWithoutDisplayEndsAtOnceNamingTheUnattendedRun)
+{
+    writeIni(echo_->url());
+    writeConfig({});
+    const ProgramRun run = runProgram({}, 20000);
+    EXPECT_TRUE(run.endedByItself);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.standardError.contains(QStringLiteral("pelstrom A"))) << run.standardError.toStdString();
+}
+
 TEST_F(UpdateRunTest, FailingScriptStopsTheDatabaseAndIsRetriedAfterThePause)
 {
     // Fails in the store's trigger until account 99 exists; its first insert

@@ -178,6 +178,8 @@ void UpdateRunFixture::startProgram(const QStringList& arguments)
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    for (auto i = programEnvironment_.cbegin(); i != programEnvironment_.cend(); ++i)
+        environment.insert(i.key(), i.value());
 
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(environment);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,9 @@ protected:
 
     QList<ResultRow> resultRows() const;
     QString storeVersion(const FbTestDatabase& store) const;
+
+    // Added to the program's environment (which has no display).
+    QMap<QString, QString> programEnvironment_;
 
     FbTestServer server_;
     std::unique_ptr<FbTestDatabase> admin_;
