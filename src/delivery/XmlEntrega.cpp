@@ -208,3 +208,11 @@ bool XmlEMailEnviar(const TCadEmail& pCadEmail, const XmlMesLoja& pMes, const Xm
         return false;
     }
 }
+
+XmlEnvio XmlCompactarEEnviar(const QString& pRaiz, const XmlMesLoja& pMes, const TCadEmail& pCadEmail,
+    const XmlLojaContador* pLoja, QString& pZipFile, QString& pMsgErro)
+{
+    if (!XmlCompactar(pRaiz, pMes, pZipFile, pMsgErro))
+        return XmlEnvio::NaoCompactado;
+    return XmlEMailEnviar(pCadEmail, pMes, pLoja, pZipFile, pMsgErro) ? XmlEnvio::Enviado : XmlEnvio::Compactado;
+}

@@ -53,3 +53,11 @@ QString XmlEMailCorpo(const XmlLojaContador& pLoja, const QString& pZipFile);
 // pMsgErro when there is nobody to send to or the send failed.
 bool XmlEMailEnviar(const TCadEmail& pCadEmail, const XmlMesLoja& pMes, const XmlLojaContador* pLoja,
     const QString& pZipFile, QString& pMsgErro);
+
+// How far a month got: the archive is rebuilt before every send.
+enum class XmlEnvio { NaoCompactado, Compactado, Enviado };
+
+// Rebuilds the month's archive, then sends it (XmlEMailEnviar). A failed
+// compression sends nothing and answers NaoCompactado with its message.
+XmlEnvio XmlCompactarEEnviar(const QString& pRaiz, const XmlMesLoja& pMes, const TCadEmail& pCadEmail,
+    const XmlLojaContador* pLoja, QString& pZipFile, QString& pMsgErro);
