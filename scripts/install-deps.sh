@@ -9,7 +9,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   googletest libgtest-dev libbenchmark-dev
   python3 python3-aiosmtpd
-  libxml2-utils xvfb zip unzip procps iproute2 curl
+  libxml2-utils xvfb zip unzip time procps iproute2 curl
 )
 
 missing=()

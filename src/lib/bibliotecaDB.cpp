@@ -318,13 +318,18 @@ bool DbQryAbrir(FbQuery& pQuery, const QString& sSql, bool pFetchedAll, bool pTh
     } catch (const SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        prepararRelatoDoErro(pThread);
-        const QString erro = QString::fromUtf8(e.what());
-        ui().setCursor(UiCursor::Default);
-        const QString log = gravarLogSql(sSql);
-        trazerAoPrimeiroPlano();
-        relatarEAbortar(erro, log, pApplicationCloseOnErro, pShowErro);
+        DbQryRelatarErro(sSql, QString::fromUtf8(e.what()), pThread, pApplicationCloseOnErro, pShowErro);
     }
+}
+
+void DbQryRelatarErro(const QString& sSql, const QString& pErro, bool pThread, bool pApplicationCloseOnErro,
+    bool pShowErro)
+{
+    prepararRelatoDoErro(pThread);
+    ui().setCursor(UiCursor::Default);
+    const QString log = gravarLogSql(sSql);
+    trazerAoPrimeiroPlano();
+    relatarEAbortar(pErro, log, pApplicationCloseOnErro, pShowErro);
 }
 
 bool DbExecSQLBanco(FbQuery& pIBCQuery, const QString& sSql, bool pThread, bool pApplicationCloseOnErro,

@@ -72,6 +72,10 @@ bool DbTransactionAbrir(FbTransaction& pTransaction);
 // when pApplicationCloseOnErro, and always leaves through the silent abort.
 bool DbQryAbrir(FbQuery& pQuery, const QString& sSql, bool pFetchedAll, bool pThread,
     bool pApplicationCloseOnErro, bool pShowErro);
+// The same policy for a select that failed elsewhere (a forward-only cursor):
+// logs sSql, translates pErro, shows it when pShowErro, leaves by the silent abort.
+[[noreturn]] void DbQryRelatarErro(const QString& sSql, const QString& pErro, bool pThread,
+    bool pApplicationCloseOnErro, bool pShowErro);
 // Executes a statement with the same error policy; a duplicate key with
 // pApplicationCloseOnErro answers false ("Dados já importados.") instead.
 bool DbExecSQLBanco(FbQuery& pIBCQuery, const QString& sSql, bool pThread, bool pApplicationCloseOnErro,

@@ -85,6 +85,7 @@ public:
 private:
     friend class FbTransaction;
     friend class FbQuery;
+    friend class FbCursor;
 
     FbClient& client() const;
     Firebird::IAttachment* attachment() const { return attachment_; }

@@ -46,6 +46,7 @@ public:
 
 private:
     friend class FbQuery;
+    friend class FbCursor;
 
     Firebird::ITransaction* handle() const { return handle_; }
     // Ends the transaction by the non-retaining form of the close action,
