@@ -4,6 +4,7 @@
 #include "lib/bibliotecaArquivoTexto.h"
 #include "lib/bibliotecaErroTraduz.h"
 #include "platform/SilentAbort.h"
+#include "platform/TravaExecucao.h"
 #include "platform/ui/widgets/WidgetUi.h"
 
 #include <QApplication>
@@ -55,6 +56,9 @@ int runWithWindow(int argc, char** argv)
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelstrom"));
+    TravaExecucao trava;
+    if (pParamAuto && !TravarExecucaoAutomatica(trava))
+        return csOutraExecucao;
 
     std::unique_ptr<WidgetUi> screen;
     if (displayAvailable()) {

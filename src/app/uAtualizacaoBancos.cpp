@@ -36,6 +36,8 @@ void TAtualizacaoBancos::gradesRepintar()
 
 void TAtualizacaoBancos::ExecutarAutomatico()
 {
+    m_comOutrosUsuarios.clear();
+    m_resultadoNaoGravado.clear();
     DbPesquisarScript();
     DbAtualizar(2);
 }
@@ -177,27 +179,61 @@ bool TAtualizacaoBancos::executarTentativa(int tentativasRestantes, const QStrin
     return DbAtualizar(tentativasRestantes);
 }
 
+namespace {
+// Undoes the store's open work. On a connection that died the server drops
+// that work by itself: the attachment is let go so that the run goes on.
+void desfazerTrabalhoDaLoja(FbTransaction& transacao)
+{
+    try {
+        if (transacao.active())
+            transacao.rollbackRetaining();
+    } catch (const std::exception& e) {
+        qWarning("rollback on the store failed: %s", e.what());
+        transacao.connection().disconnect();
+    }
+}
+}
+
+int TAtualizacaoBancos::numeroDaConexao() const
+{
+    return m_dmLoja.cdsCfgConexao.fieldByName(QStringLiteral("Nr")).asInteger();
+}
+
+// Answers 1 when the store failed (and deserves the retry), 0 otherwise.
 int TAtualizacaoBancos::atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes)
 {
     FbConnection& loja = m_dmLoja.IBServerLoja;
     const auto desconectar = qScopeGuard([&loja] { loja.disconnect(); });
     loja.disconnect();
-    loja.connect(); // a database that cannot be opened ends the whole run
     try {
-        DbTransactionAbrir(transacao);
-        if (DbConectado(vQueryExe))
-            return 0;
-        if (gradesVisiveis(qtConexoes)) {
-            gradesRepintar();
-            QThread::msleep(50);
-        }
-        return executarScriptsDaConexao(transacao, vQueryExe);
-    } catch (const std::exception&) {
-        // The database's open work is undone; the run goes on.
-        if (transacao.active())
-            transacao.rollbackRetaining();
+        loja.connect();
+    } catch (const std::exception& e) {
+        // A store that went away since the search fails alone: the others
+        // still get their scripts, and the retry tries it again.
+        qWarning("store connection failed: %s", e.what());
+        return 1;
+    }
+    try {
+        return atualizarConexaoConectada(transacao, vQueryExe, qtConexoes);
+    } catch (const std::exception& e) {
+        m_resultadoNaoGravado.insert(numeroDaConexao(), errorText(e));
+        desfazerTrabalhoDaLoja(transacao);
     }
     return 0;
+}
+
+int TAtualizacaoBancos::atualizarConexaoConectada(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes)
+{
+    DbTransactionAbrir(transacao);
+    if (DbConectado(vQueryExe)) {
+        m_comOutrosUsuarios.insert(numeroDaConexao());
+        return 0;
+    }
+    if (gradesVisiveis(qtConexoes)) {
+        gradesRepintar();
+        QThread::msleep(50);
+    }
+    return executarScriptsDaConexao(transacao, vQueryExe);
 }
 
 int TAtualizacaoBancos::executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe)
@@ -208,13 +244,55 @@ int TAtualizacaoBancos::executarScriptsDaConexao(FbTransaction& transacao, FbQue
         const QString script = scripts.fieldByName(QStringLiteral("Script")).asString();
         const QString versao = scripts.fieldByName(QStringLiteral("Versao")).asString();
         if (!ScriptExecutar(transacao, vQueryExe, script, versao)) {
-            transacao.rollbackRetaining();
+            desfazerTrabalhoDaLoja(transacao);
             return 1;
         }
-        transacao.commitRetaining();
+        try {
+            transacao.commitRetaining();
+        } catch (const std::exception& e) {
+            // The row already says "S", but the store kept its old version.
+            registrarFalhaDoCommit(e, versao);
+            desfazerTrabalhoDaLoja(transacao);
+            return 1;
+        }
         scripts.next();
     }
     return 0;
+}
+
+void TAtualizacaoBancos::registrarFalhaDoCommit(const std::exception& erro, const QString& versao)
+{
+    try {
+        DbVersaoAtualizadoAdd(false, errorText(erro) + QStringLiteral("\r\n\r\ncommit"), versao);
+    } catch (const std::exception& e) {
+        m_resultadoNaoGravado.insert(numeroDaConexao(), errorText(e));
+    }
+}
+
+QStringList TAtualizacaoBancos::LojasComFalha() const
+{
+    QStringList linhas;
+    MemTable& conexoes = m_dmLoja.cdsCfgConexao;
+    const int registro = conexoes.recNo();
+    for (conexoes.first(); !conexoes.eof(); conexoes.next()) {
+        const int nr = conexoes.fieldByName(QStringLiteral("Nr")).asInteger();
+        const QString nome = conexoes.fieldByName(QStringLiteral("Nome")).asString();
+        const QString msgErro = conexoes.fieldByName(QStringLiteral("MsgErro")).asString().simplified();
+        const int pendentes = conexoes.fieldByName(QStringLiteral("QtPelstrom")).asInteger();
+        if (!msgErro.isEmpty())
+            linhas.append(QStringLiteral("Banco \"%1\": não foi possível conectar: %2").arg(nome, msgErro));
+        else if (m_resultadoNaoGravado.contains(nr))
+            linhas.append(QStringLiteral("Banco \"%1\": o resultado não pôde ser registrado no banco de "
+                                         "administração: %2")
+                              .arg(nome, m_resultadoNaoGravado.value(nr).simplified()));
+        else if (pendentes > 0 && !m_comOutrosUsuarios.contains(nr))
+            linhas.append(QStringLiteral("Banco \"%1\": %2 script(s) continuam pendentes após a atualização")
+                              .arg(nome)
+                              .arg(pendentes));
+    }
+    if (registro > 0 && registro <= conexoes.recordCount())
+        conexoes.setRecNo(registro);
+    return linhas;
 }
 
 bool TAtualizacaoBancos::DbConectado(FbQuery& pQuery)

@@ -1,5 +1,10 @@
 #pragma once
+#include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <exception>
 
 class FbQuery;
 class FbTransaction;
@@ -43,6 +48,11 @@ public:
     // Search, then apply with two attempts: the unattended run's work.
     void ExecutarAutomatico();
 
+    // After a run: one Portuguese line per store that could not be reached,
+    // still has pending scripts (other than for other users attached) or
+    // whose result could not be recorded. Empty when every store is current.
+    QStringList LojasComFalha() const;
+
     // Local routines of the two operations, public for the tests.
     void CdsConexaoHabilita(bool pHab);
     bool DbConectado(FbQuery& pQuery);
@@ -59,7 +69,15 @@ private:
     int executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe);
     void restaurarConexoes(const QString& filtro, int registro);
 
+    int atualizarConexaoConectada(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
+    void registrarFalhaDoCommit(const std::exception& erro, const QString& versao);
+    int numeroDaConexao() const;
+
     TDmLoja& m_dmLoja;
     TDmAdm& m_dmAdm;
+    // Connections left alone because other users were attached.
+    QSet<int> m_comOutrosUsuarios;
+    // Connections whose result row could not be written, with the reason.
+    QMap<int, QString> m_resultadoNaoGravado;
     TAtualizacaoObservador* m_observador = nullptr;
 };

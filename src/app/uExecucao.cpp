@@ -5,7 +5,20 @@
 #include "lib/biblioteca.h"
 #include "lib/bibliotecaFormsDialogs.h"
 #include "lib/bibliotecaWindows.h"
+#include "platform/AppFolder.h"
 #include "platform/SilentAbort.h"
+#include "platform/TravaExecucao.h"
+
+#include <cstdio>
+
+namespace {
+bool vExecucaoComFalhas = false;
+
+void escreverNoErroPadrao(const QString& linha)
+{
+    std::fprintf(stderr, "%s\n", linha.toLocal8Bit().constData());
+}
+}
 
 TDadosPrograma::TDadosPrograma()
 {
@@ -33,18 +46,45 @@ TFrmPrincipalTela IniciarDados(QObject* pChamadoPeloForm)
 int CodigoDeSaida(bool iniciouAteOFim)
 {
     const bool erroEncerrou = !iniciouAteOFim && !terminationRequested();
-    return erroEncerrou || terminationAfterError() ? 1 : 0;
+    if (erroEncerrou || terminationAfterError())
+        return csEncerradaAntes;
+    return vExecucaoComFalhas ? csLojasComFalha : csConcluida;
+}
+
+QString ArquivoTravaExecucao()
+{
+    return appFolder() + QStringLiteral("/PelstromCfg.lock");
+}
+
+bool TravarExecucaoAutomatica(TravaExecucao& trava)
+{
+    if (trava.tentar(ArquivoTravaExecucao()))
+        return true;
+    escreverNoErroPadrao(QStringLiteral("Pelstrom: ") + trava.erro() + QStringLiteral(" Nada foi feito."));
+    return false;
+}
+
+void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao)
+{
+    atualizacao.ExecutarAutomatico();
+    const QStringList falhas = atualizacao.LojasComFalha();
+    for (const QString& falha : falhas)
+        escreverNoErroPadrao(QStringLiteral("Pelstrom: ") + falha);
+    vExecucaoComFalhas = !falhas.isEmpty();
+    requestTermination();
+    Abort();
 }
 
 int ExecutarSemTela()
 {
+    TravaExecucao trava;
+    if (!TravarExecucaoAutomatica(trava))
+        return csOutraExecucao;
     TDadosPrograma dados;
     TAtualizacaoBancos atualizacao(dados.loja, dados.adm);
     const bool iniciouAteOFim = runGuarded([&atualizacao] {
         IniciarDados(nullptr);
-        atualizacao.ExecutarAutomatico();
-        requestTermination();
-        Abort();
+        ExecutarAutomaticoEEncerrar(atualizacao);
     });
     return CodigoDeSaida(iniciouAteOFim);
 }

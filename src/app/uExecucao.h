@@ -3,6 +3,16 @@
 #include "data/uDmLoja.h"
 
 class QObject;
+class TAtualizacaoBancos;
+class TravaExecucao;
+
+// Exit codes of the unattended run.
+enum CodigoSaida : int {
+    csConcluida = 0,       // every store reached and current (or left alone for other users)
+    csEncerradaAntes = 1,  // the run ended early: admin server, settings, configuration
+    csLojasComFalha = 2,   // a store unreachable, a script failed after the retry, a result not recorded
+    csOutraExecucao = 3,   // another run holds the lock; nothing was done
+};
 
 enum class TFrmPrincipalTela { tDbAtualizacao = 0, tConfig = 1 };
 
@@ -25,8 +35,19 @@ public:
 TFrmPrincipalTela IniciarDados(QObject* pChamadoPeloForm);
 
 // Exit code once the start-up work is over: 1 when an error ended it,
-// whether reported in a box or by the request to end after an error.
+// whether reported in a box or by the request to end after an error; 2 when
+// the unattended run ended with stores that failed.
 int CodigoDeSaida(bool iniciouAteOFim);
+
+// The lock file of the configuration, beside it.
+QString ArquivoTravaExecucao();
+// Takes the lock for an unattended run; when another run holds it, says so
+// on standard error and answers false.
+bool TravarExecucaoAutomatica(TravaExecucao& trava);
+
+// The unattended run's work: search, apply with the retry, one line per
+// failed store on standard error, then the request to end.
+[[noreturn]] void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao);
 
 // "pelstrom A" without SHOW: no window, no widget; start, search, apply, end.
 // Answers the exit code.

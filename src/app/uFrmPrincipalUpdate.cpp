@@ -7,6 +7,7 @@
 #include "lib/bibliotecaFormsDialogs.h"
 #include "platform/Restaurar.h"
 #include "platform/SilentAbort.h"
+#include "platform/TravaExecucao.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/ui/Ui.h"
 
@@ -228,9 +229,7 @@ void TFrmPrincipal::FormCreate()
     else
         setWindowState(Qt::WindowMinimized);
     lerCheckBoxForcar();
-    m_atualizacao.ExecutarAutomatico();
-    requestTermination();
-    Abort();
+    ExecutarAutomaticoEEncerrar(m_atualizacao);
 }
 
 void TFrmPrincipal::SelecionaTela(TFrmPrincipalTela pTela)
@@ -324,6 +323,12 @@ bool TFrmPrincipal::DbPesquisarScript()
 
 bool TFrmPrincipal::DbAtualizar(int pTentativas)
 {
+    // Never while an unattended run works on the same stores.
+    TravaExecucao trava;
+    if (!trava.tentar(ArquivoTravaExecucao())) {
+        Informacao(this, trava.erro() + QStringLiteral("\r\nAguarde o término para atualizar."));
+        return false;
+    }
     lerCheckBoxForcar();
     return m_atualizacao.DbAtualizar(pTentativas);
 }

@@ -246,12 +246,11 @@ TEST_F(ApplyTest, TheListKeepsItsViewAndCurrentRowAfterTheRun)
 {
     struct Case {
         const char* name;
-        bool lastUnreachable; // after the search: the run ends there
-        bool result;
+        bool lastUnreachable; // after the search: that store fails alone
     };
     const QList<Case> cases = {
-        {"run to its end", false, true},
-        {"store that cannot be opened", true, false},
+        {"run to its end", false},
+        {"store that cannot be opened", true},
     };
     addScript(QStringLiteral("2026.01"), QStringLiteral("update Param01 set Nfe_Email = 1"));
     const QString filtro = QStringLiteral("(Nr in (1, 3))");
@@ -272,7 +271,7 @@ TEST_F(ApplyTest, TheListKeepsItsViewAndCurrentRowAfterTheRun)
             conexoes.post();
         }
 
-        EXPECT_EQ(window.DbAtualizar(1), c.result);
+        EXPECT_TRUE(window.DbAtualizar(1));
 
         EXPECT_EQ(conexoes.filter(), filtro);
         EXPECT_TRUE(conexoes.filtered());
@@ -281,7 +280,8 @@ TEST_F(ApplyTest, TheListKeepsItsViewAndCurrentRowAfterTheRun)
         EXPECT_EQ(storeVersion(*first), QStringLiteral("2026.01"));
         EXPECT_EQ(storeVersion(*second), QStringLiteral("2025.12"));
         EXPECT_EQ(storeVersion(*third), c.lastUnreachable ? QStringLiteral("2025.12") : QStringLiteral("2026.01"));
-        // Without the final search the first keeps the count it had.
-        EXPECT_EQ(stateOf(QStringLiteral("Loja 1")).qtPelstrom, c.lastUnreachable ? 1 : 0);
+        // The final search ran, also after the store that could not be opened.
+        EXPECT_EQ(stateOf(QStringLiteral("Loja 1")).qtPelstrom, 0);
+        EXPECT_EQ(stateOf(QStringLiteral("Loja 3")).msgErro.isEmpty(), !c.lastUnreachable);
     }
 }

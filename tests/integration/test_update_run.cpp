@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "UpdateRunFixture.h"
 #include "lib/bibliotecaWindows.h"
+#include "platform/TravaExecucao.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -45,6 +46,20 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
         EXPECT_FALSE(run.standardError.contains(QStringLiteral("[Erro]"))) << run.standardError.toStdString();
     }
+
+    // The run went to its end, but these stores failed: exit code 2 and one
+    // line on standard error for each, naming it.
+    void expectEndedWithFailedStores(const ProgramRun& run, const QStringList& failed)
+    {
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        const QStringList lines = run.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& store : failed) {
+            const QString name = QLatin1Char('"') + store + QLatin1Char('"');
+            EXPECT_EQ(lines.filter(name).size(), 1) << store.toStdString() << ": " << run.standardError.toStdString();
+        }
+    }
 };
 
 void waitFor(const std::function<bool()>& condition, int limitMs)
@@ -70,7 +85,7 @@ TEST_F(UpdateRunTest, OfflineConnectionIsLeftAloneWhileTheOthersAreUpdated)
     // the unattended run loaded any platform plugin.
     programEnvironment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
-    expectEndedQuietly(runProgram({QStringLiteral("A")}));
+    expectEndedWithFailedStores(runProgram({QStringLiteral("A")}), {QStringLiteral("Loja Fechada")});
 
     EXPECT_EQ(storeVersion(*first), QStringLiteral("2026.03"));
     EXPECT_EQ(storeVersion(*second), QStringLiteral("2025.12"));
@@ -193,7 +208,8 @@ TEST_F(UpdateRunTest, EchoPageDownUndoesEachDatabaseAndGoesOnWithTheNext)
     writeConfig(
         {connectionTo(QStringLiteral("Loja Centro"), *first), connectionTo(QStringLiteral("Loja Norte"), *second)});
 
-    expectEndedQuietly(runProgram({QStringLiteral("A")}));
+    expectEndedWithFailedStores(
+        runProgram({QStringLiteral("A")}), {QStringLiteral("Loja Centro"), QStringLiteral("Loja Norte")});
 
     for (const auto* store : {first.get(), second.get()}) {
         // One attempt of the first script each, no retry: the failed result
@@ -287,4 +303,40 @@ TEST_F(UpdateRunTest, StartWithoutUsableConfigurationEndsWithoutTouchingAnyDatab
             << run.standardError.toStdString();
         EXPECT_TRUE(sqlLogs().isEmpty());
     }
+}
+
+TEST_F(UpdateRunTest, SecondRunWhileOneHoldsTheLockTouchesNothing)
+{
+    addThreeScripts();
+    const auto store = newStore(QStringLiteral("2025.12"));
+    writeIni(echo_->url());
+    writeConfig({connectionTo(QStringLiteral("Loja Centro"), *store)});
+    const QString lockFile = folder_.filePath(QStringLiteral("PelstromCfg.lock"));
+
+    {
+        TravaExecucao running;
+        ASSERT_TRUE(running.tentar(lockFile));
+        const ProgramRun second = runProgram({QStringLiteral("A")});
+        EXPECT_TRUE(second.endedByItself);
+        EXPECT_EQ(second.exitCode, 3);
+        EXPECT_TRUE(second.standardError.contains(QStringLiteral("Outra execução"))) << second.standardError.toStdString();
+        EXPECT_EQ(storeVersion(*store), QStringLiteral("2025.12"));
+        EXPECT_TRUE(resultRows().isEmpty());
+    }
+
+    // A run killed while it held the lock leaves nothing that blocks the next.
+    QProcess killed;
+    killed.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+            QStringLiteral("import fcntl, sys, time\n"
+                           "f = open(sys.argv[1], 'a')\n"
+                           "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                           "time.sleep(60)\n"),
+            lockFile});
+    ASSERT_TRUE(killed.waitForStarted());
+    waitFor([&lockFile] { TravaExecucao probe; return !probe.tentar(lockFile); }, 5000);
+    killed.kill();
+    killed.waitForFinished();
+    expectEndedQuietly(runProgram({QStringLiteral("A")}));
+    EXPECT_EQ(storeVersion(*store), QStringLiteral("2026.03"));
 }

@@ -15,6 +15,7 @@ struct ParameterBlockOptions {
     QByteArray defaultCharset;
     int pageSize = 0;
     bool forcedWrites = true;
+    int connectTimeout = 0;
 };
 
 // The database parameter block, built by the client's own builder.
@@ -36,6 +37,8 @@ QByteArray parameterBlock(const FbClient& client, const FbTextCodec& codec,
         dpb->insertInt(status.get(), isc_dpb_page_size, options.pageSize);
     if (!options.forcedWrites)
         dpb->insertInt(status.get(), isc_dpb_force_write, 0);
+    if (options.connectTimeout > 0)
+        dpb->insertInt(status.get(), isc_dpb_connect_timeout, options.connectTimeout);
     QByteArray bytes;
     if (!status.failed()) {
         const unsigned length = dpb->getBufferLength(status.get());
@@ -90,7 +93,7 @@ void FbConnection::connect()
         return;
     FbClient& client = prepareAttach();
     const QByteArray dpb = parameterBlock(client, codec_,
-        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), {}, 0, true});
+        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), {}, 0, true, connectTimeout_});
     const QByteArray target = connectionString().toUtf8();
     FbStatus status(client);
     Firebird::IAttachment* attachment = client.provider()->attachDatabase(status.get(), target.constData(),

@@ -64,6 +64,10 @@ public:
     // Ends bound transactions (by their close action) and statements, then
     // detaches. Never throws: a lost server still leaves it disconnected.
     void disconnect();
+    // Seconds a connect may wait for a server that does not answer (a frozen
+    // link, a host that drops packets) before it fails.
+    static constexpr int defaultConnectTimeoutSeconds = 30;
+    void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
     bool connected() const { return attachment_ != nullptr; }
 
     struct CreateOptions {
@@ -89,6 +93,7 @@ private:
 
     FbClient& client() const;
     Firebird::IAttachment* attachment() const { return attachment_; }
+    int connectTimeout_ = defaultConnectTimeoutSeconds;
     FbClient& prepareAttach();
     void closeUsers();
     void addUser(FbConnectionUser* user);
