@@ -1,4 +1,5 @@
 file(GLOB_RECURSE files ${ROOT}/src/lib/* ${ROOT}/src/data/* ${ROOT}/src/delivery/*)
+list(FILTER files EXCLUDE REGEX "/lib/widgets/")
 file(GLOB_RECURSE platform_files ${ROOT}/src/platform/*)
 list(FILTER platform_files EXCLUDE REGEX "/platform/ui/widgets/")
 list(APPEND files ${platform_files})
