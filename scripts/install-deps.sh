@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ccache
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev openssl
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   googletest libgtest-dev libbenchmark-dev

@@ -3,6 +3,7 @@
 #include "app/uFrmPrincipalUpdate.h"
 #include "lib/bibliotecaArquivoTexto.h"
 #include "lib/bibliotecaErroTraduz.h"
+#include "lib/widgets/ufrmAguarde.h"
 #include "platform/SilentAbort.h"
 #include "platform/TravaExecucao.h"
 #include "platform/ui/widgets/WidgetUi.h"
@@ -64,6 +65,7 @@ int runWithWindow(int argc, char** argv)
     if (displayAvailable()) {
         screen = std::make_unique<WidgetUi>();
         setUi(screen.get());
+        TfrmAguarde_Registrar();
         vAbrirArquivoExterno = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     }
     const auto headlessAgain = qScopeGuard([] { setUi(nullptr); });

@@ -109,14 +109,14 @@ void WidgetUi::freezePainting(QObject* window, bool frozen)
 void WidgetUi::showBusy(const QString& message, int progress, int maxValue)
 {
     if (!busy_)
-        busy_ = new BusyWindow;
+        busy_ = createBusyWindow();
     busy_->showMessage(message, progress, maxValue);
 }
 
 void WidgetUi::hideBusy()
 {
     if (busy_)
-        busy_->hide();
+        busy_->hideBusy();
 }
 
 bool displayAvailable()
