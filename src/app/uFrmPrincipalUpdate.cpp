@@ -202,7 +202,6 @@ void TFrmPrincipal::ligarComandos()
     botao(btnConfigCancelar, &TFrmPrincipal::btnConfigCancelarClick);
     connect(Pesquisar1, &QAction::triggered, this, guardado(&TFrmPrincipal::Pesquisar1Click));
     connect(Atualizar1, &QAction::triggered, this, guardado(&TFrmPrincipal::Atualizar1Click));
-    connect(DBGrid4, &QTableView::doubleClicked, this, guardado(&TFrmPrincipal::DBGrid4DblClick));
 }
 
 void TFrmPrincipal::ligarGrade(QTableView* grid, DataSource* source, const QList<MemTableModel::Column>& columns,
@@ -215,12 +214,21 @@ void TFrmPrincipal::ligarGrade(QTableView* grid, DataSource* source, const QList
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(readOnly);
     grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setMinimumSectionSize(12);
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].width > 0)
             grid->setColumnWidth(i, columns[i].width);
     m_models.append(model);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-        [model](const QModelIndex& current) { model->setCurrentRow(current.row()); });
+    // A view posts its model's edits when its current row changes; the
+    // read-only grids edit nothing, and must not post a row the program is
+    // inserting into their table while they follow it.
+    if (readOnly)
+        disconnect(grid->selectionModel(), nullptr, model, nullptr);
+    // Following the table's own move does not move it again.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid, [model](const QModelIndex& current) {
+        if (current.row() != model->currentRow())
+            model->setCurrentRow(current.row());
+    });
     connect(model, &MemTableModel::currentRowChanged, grid, [grid](int row) {
         if (row >= 0 && grid->currentIndex().row() != row)
             grid->setCurrentIndex(grid->model()->index(row, qMax(0, grid->currentIndex().column())));
@@ -251,6 +259,7 @@ void TFrmPrincipal::ligarGrades()
 
     for (QTableView* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5})
         grid->installEventFilter(this);
+    DBGrid4->viewport()->installEventFilter(this);
     connect(&m_dados.loja, &TDmLoja::focoNoCampo, this, &TFrmPrincipal::focarCampoConfig);
 }
 
@@ -291,6 +300,10 @@ bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event)
             posicionarBotoesAtualizacao();
         else if (watched == Panel3)
             posicionarBotoesConfig();
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == DBGrid4->viewport()) {
+        runGuarded([this] { DBGrid4DblClick(); });
         return false;
     }
     if (event->type() != QEvent::KeyPress)
