@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
@@ -155,6 +156,11 @@ void TFrmPrincipal::montarTela()
     for (QToolButton* botao : {SpeedButton1, SpeedButton2, SpeedButton3})
         botao->setEnabled(false);
 
+    btnConfigParaCima->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    btnConfigParaBaixo->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    btnConfigParaCima->setAccessibleName(QStringLiteral("Mover para cima"));
+    btnConfigParaBaixo->setAccessibleName(QStringLiteral("Mover para baixo"));
+
     for (QWidget* faixa : {Panel6, Panel3})
         faixa->installEventFilter(this);
 }
@@ -162,7 +168,10 @@ void TFrmPrincipal::montarTela()
 void TFrmPrincipal::pintarTela()
 {
     QFont fonte = font();
-    fonte.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    // Tahoma's narrow letters keep the columns' texts whole; where it is
+    // missing, a sans of similar width.
+    fonte.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+        QStringLiteral("Lato")});
     fonte.setPointSize(8);
     setFont(fonte);
 
