@@ -11,27 +11,19 @@
 #include "platform/memtable/MemTableModel.h"
 #include "platform/ui/Ui.h"
 
-#include <QCheckBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QTableView>
-#include <QVBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
 
 namespace {
-QTableView* novaGrade(QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    return grid;
-}
+
+const QString kS = QStringLiteral("S");
 
 struct Coluna {
     const char* campo;
@@ -48,144 +40,293 @@ QList<MemTableModel::Column> colunas(std::initializer_list<Coluna> lista)
     return result;
 }
 
+void pintarFundo(QWidget* widget, const QColor& cor)
+{
+    QPalette paleta = widget->palette();
+    paleta.setColor(QPalette::Window, cor);
+    widget->setPalette(paleta);
+    widget->setAutoFillBackground(true);
 }
+
+void pintarTexto(QWidget* widget, const QColor& cor)
+{
+    QPalette paleta = widget->palette();
+    paleta.setColor(QPalette::WindowText, cor);
+    widget->setPalette(paleta);
+}
+
+QColor corDoQuadrado(const QWidget* quadrado)
+{
+    return quadrado->palette().color(QPalette::Window);
+}
+
+// Ctrl as the only modifier (the keypad's Delete counts as Delete).
+bool soControl(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+bool editando(const MemTable& table)
+{
+    return table.state() == TableState::Edit || table.state() == TableState::Insert;
+}
+
+// Plain cell colours per row until the shared cell painter takes over.
+class PintorProvisorio : public QStyledItemDelegate {
+public:
+    using Cor = std::function<QColor(int row)>;
+    PintorProvisorio(QTableView* grid, Cor fundo, Cor fonte)
+        : QStyledItemDelegate(grid), fundo_(std::move(fundo)), fonte_(std::move(fonte))
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opcao(option);
+        initStyleOption(&opcao, index);
+        const auto* model = qobject_cast<const MemTableModel*>(index.model());
+        const bool checar = model
+            && model->columns().value(index.column()).fieldName.compare(QStringLiteral("lk_Checar"), Qt::CaseInsensitive)
+                == 0;
+        const bool atual = !checar && (option.state & QStyle::State_Selected);
+        QColor fundo = checar || !fundo_ ? QColor(Qt::white) : fundo_(index.row());
+        QColor fonte = checar || !fonte_ ? QColor(Qt::black) : fonte_(index.row());
+        if (atual) {
+            fundo = fundo == QColor(Qt::white) ? QColor(0x00, 0x4A, 0x95) : fundo.darker(160);
+            fonte = fonte == QColor(Qt::black) ? QColor(Qt::white) : fonte.lighter(200);
+        }
+        painter->fillRect(option.rect, fundo);
+        painter->setPen(fonte);
+        painter->drawText(option.rect.adjusted(3, 0, -3, 0), int(opcao.displayAlignment), opcao.text);
+    }
+
+private:
+    Cor fundo_;
+    Cor fonte_;
+};
+
+void alinharADireitaDoPai(QWidget* controle, bool centrarNaAltura)
+{
+    const QWidget* pai = controle->parentWidget();
+    controle->move(pai->width() - controle->width() - 3,
+        centrarNaAltura ? pai->height() / 2 - controle->height() / 2 : controle->y());
+}
+
+void alinharAEsquerdaDe(const QWidget* fixo, QWidget* controle, bool centrarNaAltura)
+{
+    controle->move(fixo->x() - controle->width() - 2,
+        centrarNaAltura ? fixo->y() + fixo->height() / 2 - controle->height() / 2 : controle->y());
+}
+
+} // namespace
 
 TFrmPrincipal::TFrmPrincipal(TDadosPrograma& dados, QWidget* parent)
     : QWidget(parent), m_dados(dados), m_atualizacao(dados.loja, dados.adm)
 {
     m_atualizacao.setObservador(this);
+    setupUi(this);
     montarTela();
+    pintarTela();
     ligarGrades();
+    ligarTextosDaConexao();
+    ligarComandos();
 }
 
 TFrmPrincipal::~TFrmPrincipal()
 {
-    for (QTableView* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4})
+    for (QTableView* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5})
         grid->setModel(nullptr);
-    qDeleteAll(models_);
+    qDeleteAll(m_models);
 }
 
 void TFrmPrincipal::montarTela()
 {
-    setWindowTitle(QStringLiteral("Atualizador de bancos"));
-    resize(1190, 590);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint);
+    setFixedSize(1190, 590);
+    DBGrid5->hide();
+    splitter->setSizes({390, 330, 470});
 
-    btnAtualizacao = new QPushButton(QStringLiteral("Atualização"));
-    btnConfig = new QPushButton(QStringLiteral("Configuração"));
-    auto* menu = new QHBoxLayout;
-    menu->addWidget(btnAtualizacao);
-    menu->addWidget(btnConfig);
-    menu->addStretch();
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->addAction(Pesquisar1);
+    PopupMenu1->addAction(Atualizar1);
+    DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid3, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { PopupMenu1->popup(DBGrid3->viewport()->mapToGlobal(pos)); });
 
-    auto* paginaAtualizacao = new QWidget;
-    DBGrid3 = novaGrade(paginaAtualizacao);
-    DBGrid2 = novaGrade(paginaAtualizacao);
-    DBGrid4 = novaGrade(paginaAtualizacao);
-    cbAtualizacaoForcar = new QCheckBox(QStringLiteral("Forçar atualização"));
-    cbAtualizacaoForcar->setChecked(true);
-    btnAtualizacaoPesquisar = new QPushButton(QStringLiteral("Pesquisar"));
-    btnAtualizacaoAtualizar = new QPushButton(QStringLiteral("Atualizar"));
-    auto* grades = new QHBoxLayout;
-    grades->addWidget(DBGrid3, 3);
-    grades->addWidget(DBGrid2, 2);
-    grades->addWidget(DBGrid4, 2);
-    auto* rodape = new QHBoxLayout;
-    rodape->addStretch();
-    rodape->addWidget(cbAtualizacaoForcar);
-    rodape->addWidget(btnAtualizacaoPesquisar);
-    rodape->addWidget(btnAtualizacaoAtualizar);
-    auto* atualizacao = new QVBoxLayout(paginaAtualizacao);
-    atualizacao->addLayout(grades);
-    atualizacao->addLayout(rodape);
+    // The ledger passes are not wired to the ledger operations yet.
+    for (QToolButton* botao : {SpeedButton1, SpeedButton2, SpeedButton3})
+        botao->setEnabled(false);
 
-    auto* paginaConfig = new QWidget;
-    DBGrid1 = new QTableView(paginaConfig);
-    btnConfigParaCima = new QPushButton(QStringLiteral("▲"));
-    btnConfigParaBaixo = new QPushButton(QStringLiteral("▼"));
-    btnConfigSalvar = new QPushButton(QStringLiteral("Salvar"));
-    btnConfigCancelar = new QPushButton(QStringLiteral("Cancelar"));
-    auto* ordenamento = new QVBoxLayout;
-    ordenamento->addWidget(btnConfigParaCima);
-    ordenamento->addWidget(btnConfigParaBaixo);
-    ordenamento->addStretch();
-    auto* lista = new QHBoxLayout;
-    lista->addLayout(ordenamento);
-    lista->addWidget(DBGrid1);
-    auto* rodapeConfig = new QHBoxLayout;
-    rodapeConfig->addStretch();
-    rodapeConfig->addWidget(btnConfigSalvar);
-    rodapeConfig->addWidget(btnConfigCancelar);
-    auto* config = new QVBoxLayout(paginaConfig);
-    config->addLayout(lista);
-    config->addLayout(rodapeConfig);
+    btnConfigParaCima->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    btnConfigParaBaixo->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    btnConfigParaCima->setAccessibleName(QStringLiteral("Mover para cima"));
+    btnConfigParaBaixo->setAccessibleName(QStringLiteral("Mover para baixo"));
 
-    Notebook1 = new QStackedWidget;
-    Notebook1->addWidget(paginaAtualizacao);
-    Notebook1->addWidget(paginaConfig);
-    auto* janela = new QVBoxLayout(this);
-    janela->addLayout(menu);
-    janela->addWidget(Notebook1);
+    for (QWidget* faixa : {Panel6, Panel3})
+        faixa->installEventFilter(this);
+}
 
-    connect(btnAtualizacao, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { SelecionaTela(TFrmPrincipalTela::tDbAtualizacao); }); });
-    connect(btnConfig, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { SelecionaTela(TFrmPrincipalTela::tConfig); }); });
-    const auto comando = [this](QPushButton* botao, void (TFrmPrincipal::*handler)()) {
-        connect(botao, &QPushButton::clicked, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+void TFrmPrincipal::pintarTela()
+{
+    QFont fonte = font();
+    // Tahoma's narrow letters keep the columns' texts whole; where it is
+    // missing, a sans of similar width.
+    fonte.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+        QStringLiteral("Lato")});
+    fonte.setPointSize(8);
+    setFont(fonte);
+
+    pintarFundo(Panel4, Qt::white);
+    pintarFundo(pnlNaoConectado, QColor(0xFF, 0x00, 0x00));
+    pintarFundo(pnlQtPelstrom, QColor(0x00, 0x80, 0x00));
+    pintarFundo(pnlXmlNaoGerado, QColor(0xFF, 0xBB, 0xBB));
+    pintarFundo(pnlXmlNaoCompactado, QColor(0xFF, 0xE1, 0xC4));
+    pintarFundo(pnlXmlNaoEnviado, QColor(0xCE, 0xFF, 0xCE));
+
+    pintarTexto(lblEmailEmissorUsuario, QColor(0x00, 0x00, 0x80));
+    pintarTexto(DBText1, QColor(0xFF, 0x00, 0x00));
+    QFont fonteMsgErro = DBText1->font();
+    fonteMsgErro.setPixelSize(16);
+    DBText1->setFont(fonteMsgErro);
+}
+
+void TFrmPrincipal::ligarComandos()
+{
+    // No exception may cross the event loop: every command runs in the guard.
+    const auto guardado = [this](auto handler) {
+        return [this, handler] { runGuarded([this, handler] { std::invoke(handler, this); }); };
     };
-    comando(btnConfigSalvar, &TFrmPrincipal::btnConfigSalvarClick);
-    comando(btnConfigCancelar, &TFrmPrincipal::btnConfigCancelarClick);
-    connect(btnConfigParaCima, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { m_dados.loja.ConexaoMover(this, TMoverPara::pParaCima, 1); }); });
-    connect(btnConfigParaBaixo, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { m_dados.loja.ConexaoMover(this, TMoverPara::pParaBaixo, 1); }); });
-    connect(btnAtualizacaoPesquisar, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { btnAtualizacaoPesquisarClick(); }); });
-    connect(btnAtualizacaoAtualizar, &QPushButton::clicked, this,
-        [this] { runGuarded([this] { btnAtualizacaoAtualizarClick(); }); });
+    const auto botao = [&](QAbstractButton* origem, auto handler) {
+        connect(origem, &QAbstractButton::clicked, this, guardado(handler));
+    };
+    botao(btnAtualizacao, [](TFrmPrincipal* w) { w->SelecionaTela(TFrmPrincipalTela::tDbAtualizacao); });
+    botao(btnConfig, [](TFrmPrincipal* w) { w->SelecionaTela(TFrmPrincipalTela::tConfig); });
+    botao(btnAtualizacaoPesquisar, &TFrmPrincipal::btnAtualizacaoPesquisarClick);
+    botao(btnAtualizacaoAtualizar, &TFrmPrincipal::btnAtualizacaoAtualizarClick);
+    botao(SpeedButton1, &TFrmPrincipal::SpeedButton1Click);
+    botao(SpeedButton2, &TFrmPrincipal::SpeedButton2Click);
+    botao(SpeedButton3, &TFrmPrincipal::SpeedButton3Click);
+    botao(btnConfigParaCima, &TFrmPrincipal::btnConfigParaCimaClick);
+    botao(btnConfigParaBaixo, &TFrmPrincipal::btnConfigParaBaixoClick);
+    botao(btnConfigSalvar, &TFrmPrincipal::btnConfigSalvarClick);
+    botao(btnConfigCancelar, &TFrmPrincipal::btnConfigCancelarClick);
+    connect(Pesquisar1, &QAction::triggered, this, guardado(&TFrmPrincipal::Pesquisar1Click));
+    connect(Atualizar1, &QAction::triggered, this, guardado(&TFrmPrincipal::Atualizar1Click));
+}
+
+void TFrmPrincipal::ligarGrade(QTableView* grid, DataSource* source, const QList<MemTableModel::Column>& columns,
+    bool readOnly)
+{
+    auto* model = new MemTableModel(source);
+    model->setColumns(columns);
+    model->setReadOnly(readOnly);
+    grid->setModel(model);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(readOnly);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setMinimumSectionSize(12);
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].width > 0)
+            grid->setColumnWidth(i, columns[i].width);
+    m_models.append(model);
+    // A view posts its model's edits when its current row changes; the
+    // read-only grids edit nothing, and must not post a row the program is
+    // inserting into their table while they follow it.
+    if (readOnly)
+        disconnect(grid->selectionModel(), nullptr, model, nullptr);
+    // Following the table's own move does not move it again.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid, [model](const QModelIndex& current) {
+        if (current.row() != model->currentRow())
+            model->setCurrentRow(current.row());
+    });
+    connect(model, &MemTableModel::currentRowChanged, grid, [grid](int row) {
+        if (row >= 0 && grid->currentIndex().row() != row)
+            grid->setCurrentIndex(grid->model()->index(row, qMax(0, grid->currentIndex().column())));
+    });
 }
 
 void TFrmPrincipal::ligarGrades()
 {
-    const auto ligar = [this](QTableView* grid, DataSource* source, const QList<MemTableModel::Column>& columns,
-                           bool readOnly) {
-        auto* model = new MemTableModel(source);
-        if (!columns.isEmpty())
-            model->setColumns(columns);
-        model->setReadOnly(readOnly);
-        grid->setModel(model);
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].width > 0)
-                grid->setColumnWidth(i, columns[i].width);
-        models_.append(model);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-            [model](const QModelIndex& current) { model->setCurrentRow(current.row()); });
-        connect(model, &MemTableModel::currentRowChanged, grid, [grid](int row) {
-            if (row >= 0 && grid->currentIndex().row() != row)
-                grid->setCurrentIndex(grid->model()->index(row, qMax(0, grid->currentIndex().column())));
-        });
-    };
-    ligar(DBGrid3, &m_dados.loja.dsCfgConexao, colunas({{"Nr", 40}, {"Nome", 289}}), true);
-    ligar(DBGrid2, &m_dados.adm.dsDbVersao, colunas({{"Versao", 93}, {"DataHora", 130}}), true);
-    ligar(DBGrid4, &m_dados.loja.dsCfgConexaoEnviado,
-        colunas({{"lk_Checar", 24, " "}, {"Ano", 45}, {"Mes", 40}, {"Loja", 45}}), true);
-    ligar(DBGrid1, &m_dados.loja.dsCfgConexao,
-        colunas({{"XmlGerarAutomatico", 110}, {"Nome", 136}, {"Servidor", 214}, {"Path", 345}, {"Porta", 60},
-            {"Usuario", 100, "Usuário"}, {"Senha", 122}}),
+    ligarGrade(DBGrid3, &m_dados.loja.dsCfgConexao, colunas({{"Nr", 26}, {"Nome", 289}}), true);
+    ligarGrade(DBGrid2, &m_dados.adm.dsDbVersao, colunas({{"Versao", 93, "Versão"}, {"DataHora", 66, "Data/Hora"}}),
+        true);
+    ligarGrade(DBGrid4, &m_dados.loja.dsCfgConexaoEnviado,
+        colunas({{"lk_Checar", 16, " "}, {"Ano", 37}, {"Mes", 32}, {"Loja", 31}}), true);
+    ligarGrade(DBGrid5, &m_dados.loja.dsCfgConexaoLoja01,
+        colunas({{"Nr", 31}, {"CodLoja", -1}, {"DescLoja", 173}, {"Email", 121}, {"lkContador_Nome", 160},
+            {"lkContador_EMail", 255}}),
+        true);
+    ligarGrade(DBGrid1, &m_dados.loja.dsCfgConexao,
+        colunas({{"XmlGerarAutomatico", 85, "XML Automático"}, {"Nome", 136}, {"Servidor", 214},
+            {"Path", 345, "Endereço"}, {"Porta", -1}, {"Usuario", -1, "Usuário"}, {"Senha", 122}}),
         false);
     DBGrid1->setItemDelegateForColumn(6, new SenhaDelegate(DBGrid1));
-    DBGrid1->installEventFilter(this);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+
+    DBGrid3->setItemDelegate(new PintorProvisorio(DBGrid3, {}, [this](int row) { return corFonteConexao(row); }));
+    DBGrid2->setItemDelegate(new PintorProvisorio(DBGrid2, {}, {}));
+    DBGrid4->setItemDelegate(new PintorProvisorio(DBGrid4, [this](int row) { return corFundoEntrega(row); }, {}));
+
+    for (QTableView* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5})
+        grid->installEventFilter(this);
+    DBGrid4->viewport()->installEventFilter(this);
     connect(&m_dados.loja, &TDmLoja::focoNoCampo, this, &TFrmPrincipal::focarCampoConfig);
+}
+
+// The strip's data-bound texts follow the connection list's current row.
+void TFrmPrincipal::ligarTextosDaConexao()
+{
+    DataSource& fonte = m_dados.loja.dsCfgConexao;
+    for (auto sinal : {&DataSource::changed, &DataSource::recordChanged, &DataSource::scrolled})
+        connect(&fonte, sinal, this, &TFrmPrincipal::mostrarTextosDaConexao);
+    mostrarTextosDaConexao();
+}
+
+void TFrmPrincipal::mostrarTextosDaConexao()
+{
+    const MemTable& conexoes = m_dados.loja.cdsCfgConexao;
+    const bool temLinha = conexoes.isActive() && !conexoes.isEmpty();
+    const auto texto = [&](const char* campo) {
+        return temLinha ? conexoes.fieldByName(QString::fromLatin1(campo)).asString() : QString();
+    };
+    lblEmailEmissorUsuario->setText(texto("lkEmailEmi_Usuario"));
+    DBText1->setText(texto("MsgErro"));
+}
+
+void TFrmPrincipal::showEvent(QShowEvent* event)
+{
+    if (!m_centralizada) {
+        m_centralizada = true;
+        if (const QScreen* tela = screen())
+            move(tela->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
 }
 
 bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (teclaGradeConfig(key->key(), key->modifiers()))
-            return true;
+    if (event->type() == QEvent::Resize) {
+        if (watched == Panel6)
+            posicionarBotoesAtualizacao();
+        else if (watched == Panel3)
+            posicionarBotoesConfig();
+        return false;
     }
-    return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick && watched == DBGrid4->viewport()) {
+        runGuarded([this] { DBGrid4DblClick(); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == DBGrid1)
+        return teclaGradeConfig(key->key(), key->modifiers());
+    // Rows are deleted only on the configuration page.
+    if (key->key() == Qt::Key_Delete && soControl(key->modifiers()))
+        return watched == DBGrid2 || watched == DBGrid3 || watched == DBGrid4 || watched == DBGrid5;
+    if (watched == DBGrid4 && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier)
+        runGuarded([this] { alternarChecar(); });
+    return false;
 }
 
 bool TFrmPrincipal::teclaGradeConfig(int key, Qt::KeyboardModifiers modifiers)
@@ -193,7 +334,8 @@ bool TFrmPrincipal::teclaGradeConfig(int key, Qt::KeyboardModifiers modifiers)
     QAbstractItemModel* model = DBGrid1->model();
     const int atual = DBGrid1->currentIndex().row();
     const bool naUltima = atual == model->rowCount() - 1;
-    if (key == Qt::Key_Insert || (key == Qt::Key_Down && naUltima && m_dados.loja.cdsCfgConexao.state() != TableState::Insert)) {
+    if (key == Qt::Key_Insert
+        || (key == Qt::Key_Down && naUltima && m_dados.loja.cdsCfgConexao.state() != TableState::Insert)) {
         DBGrid1->model()->submit();
         if (model->insertRows(model->rowCount(), 1))
             DBGrid1->setCurrentIndex(model->index(model->rowCount() - 1, 1));
@@ -215,6 +357,10 @@ void TFrmPrincipal::focarCampoConfig(const QString& fieldName)
         if (columns[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             DBGrid1->setCurrentIndex(model->index(qMax(0, DBGrid1->currentIndex().row()), i));
 }
+
+// ---------------------------------------------------------------------------
+// Start and pages
+// ---------------------------------------------------------------------------
 
 void TFrmPrincipal::FormCreate()
 {
@@ -238,12 +384,39 @@ void TFrmPrincipal::SelecionaTela(TFrmPrincipalTela pTela)
         Informacao(this, QStringLiteral("Antes de alterar a guia deverá salvar as alterações!"));
         return;
     }
-    btnAtualizacao->setEnabled(pTela != TFrmPrincipalTela::tDbAtualizacao);
-    btnConfig->setEnabled(pTela != TFrmPrincipalTela::tConfig);
-    Notebook1->setCurrentIndex(int(pTela));
-    if (pTela == TFrmPrincipalTela::tConfig && isVisible())
+    btnAtualizacao->setEnabled(true);
+    btnConfig->setEnabled(true);
+    if (pTela == TFrmPrincipalTela::tDbAtualizacao) {
+        btnAtualizacao->setEnabled(false);
+        posicionarBotoesAtualizacao();
+        Notebook1->setCurrentIndex(0);
+        return;
+    }
+    btnConfig->setEnabled(false);
+    posicionarBotoesConfig();
+    Notebook1->setCurrentIndex(1);
+    if (isVisible())
         DBGrid1->setFocus();
 }
+
+// "Atualizar" at the strip's right, "Pesquisar" beside it, each keeping its
+// height; the check box starts 30 pixels left of "Atualizar".
+void TFrmPrincipal::posicionarBotoesAtualizacao()
+{
+    alinharADireitaDoPai(btnAtualizacaoAtualizar, false);
+    alinharAEsquerdaDe(btnAtualizacaoAtualizar, btnAtualizacaoPesquisar, false);
+    cbAtualizacaoForcar->move(btnAtualizacaoAtualizar->x() - 30, cbAtualizacaoForcar->y());
+}
+
+void TFrmPrincipal::posicionarBotoesConfig()
+{
+    alinharADireitaDoPai(btnConfigCancelar, true);
+    alinharAEsquerdaDe(btnConfigCancelar, btnConfigSalvar, true);
+}
+
+// ---------------------------------------------------------------------------
+// Update page
+// ---------------------------------------------------------------------------
 
 void TFrmPrincipal::btnAtualizacaoPesquisarClick()
 {
@@ -264,10 +437,91 @@ void TFrmPrincipal::btnAtualizacaoAtualizarClick()
         [&] { DbCdsFilter(conexoes, filtroAnterior); });
 }
 
+void TFrmPrincipal::pesquisarSoAConexaoAtual(const std::function<void()>& pApos)
+{
+    MemTable& conexoes = m_dados.loja.cdsCfgConexao;
+    if (conexoes.isEmpty())
+        return;
+    ui().freezePainting(this, true);
+    const auto liberarPintura = qScopeGuard([this] { ui().freezePainting(this, false); });
+    const QString filtroAnterior = conexoes.filtered() ? conexoes.filter() : QString();
+    const int registroAnterior = conexoes.recNo();
+    const QString nr = DbRealParaSql(conexoes.fieldByName(QStringLiteral("Nr")).asInteger());
+    executarERestaurar(
+        [&] {
+            DbCdsFilter(conexoes, QStringLiteral("(Nr=") + nr + QStringLiteral(")"));
+            pApos();
+        },
+        [&] {
+            DbCdsFilter(conexoes, filtroAnterior);
+            if (registroAnterior > 0 && registroAnterior <= conexoes.recordCount())
+                conexoes.setRecNo(registroAnterior);
+        });
+}
+
+void TFrmPrincipal::Pesquisar1Click()
+{
+    pesquisarSoAConexaoAtual([this] {
+        DbPesquisarScript();
+        if (!btnAtualizacaoAtualizar->isEnabled())
+            btnAtualizacaoAtualizar->setEnabled(true);
+    });
+}
+
+// Does not wait for "Atualizar" to be enabled: a row never searched is
+// searched first.
+void TFrmPrincipal::Atualizar1Click()
+{
+    pesquisarSoAConexaoAtual([this] {
+        const MemField& qtPelstrom = m_dados.loja.cdsCfgConexao.fieldByName(QStringLiteral("QtPelstrom"));
+        if (qtPelstrom.asInteger() <= 0)
+            DbPesquisarScript();
+        ui().freezePainting(this, false);
+        if (qtPelstrom.asInteger() >= 1)
+            DbAtualizar(1);
+    });
+}
+
+void TFrmPrincipal::SpeedButton1Click() {}
+
+void TFrmPrincipal::SpeedButton2Click() {}
+
+void TFrmPrincipal::SpeedButton3Click() {}
+
+void TFrmPrincipal::DBGrid4DblClick()
+{
+    alternarChecar();
+}
+
+void TFrmPrincipal::alternarChecar()
+{
+    MemTable& livro = m_dados.loja.cdsCfgConexaoEnviado;
+    if (!livro.isActive() || livro.isEmpty())
+        return;
+    livro.edit();
+    MemField& checar = livro.fieldByName(QStringLiteral("Checar"));
+    checar.setAsBoolean(!checar.asBoolean());
+    livro.post();
+}
+
+// ---------------------------------------------------------------------------
+// Configuration page
+// ---------------------------------------------------------------------------
+
+void TFrmPrincipal::btnConfigParaCimaClick()
+{
+    m_dados.loja.ConexaoMover(this, TMoverPara::pParaCima, 1);
+}
+
+void TFrmPrincipal::btnConfigParaBaixoClick()
+{
+    m_dados.loja.ConexaoMover(this, TMoverPara::pParaBaixo, 1);
+}
+
 void TFrmPrincipal::btnConfigSalvarClick()
 {
     MemTable& conexoes = m_dados.loja.cdsCfgConexao;
-    if (conexoes.state() == TableState::Edit || conexoes.state() == TableState::Insert)
+    if (editando(conexoes))
         conexoes.post();
     if (conexoes.isEmpty()) {
         Informacao(this, QStringLiteral("É necessário cadastra pelo menos uma conexão!"));
@@ -280,7 +534,7 @@ void TFrmPrincipal::btnConfigSalvarClick()
 void TFrmPrincipal::btnConfigCancelarClick()
 {
     MemTable& conexoes = m_dados.loja.cdsCfgConexao;
-    if (conexoes.state() == TableState::Edit || conexoes.state() == TableState::Insert)
+    if (editando(conexoes))
         conexoes.cancel();
     // Also with every connection removed: a cancel brings the saved list back.
     if (m_dados.loja.XmlConfigArquivoExiste(nullptr, false))
@@ -288,6 +542,44 @@ void TFrmPrincipal::btnConfigCancelarClick()
     else
         DbAbrirCds(conexoes, true);
     m_dados.loja.vCdsCfgConexao_Alteracao = false;
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+// ---------------------------------------------------------------------------
+
+// An error decides before a pending count.
+QColor TFrmPrincipal::corFonteConexao(int row) const
+{
+    const MemTable& conexoes = m_dados.loja.cdsCfgConexao;
+    if (row < 0 || row >= conexoes.recordCount())
+        return Qt::black;
+    const auto valor = [&](const char* campo) {
+        return conexoes.valueAt(row, conexoes.fieldByName(QString::fromLatin1(campo)).index());
+    };
+    if (!valor("MsgErro").toString().isEmpty())
+        return corDoQuadrado(pnlNaoConectado);
+    if (valor("QtPelstrom").toInt() > 0)
+        return corDoQuadrado(pnlQtPelstrom);
+    return Qt::black;
+}
+
+// The first step not done gives the colour; only the exact "S" counts as done.
+QColor TFrmPrincipal::corFundoEntrega(int row) const
+{
+    const MemTable& livro = m_dados.loja.cdsCfgConexaoEnviado;
+    if (!livro.isActive() || row < 0 || row >= livro.recordCount())
+        return Qt::white;
+    const auto feito = [&](const char* campo) {
+        return livro.valueAt(row, livro.fieldByName(QString::fromLatin1(campo)).index()).toString() == kS;
+    };
+    if (!feito("Gerado"))
+        return corDoQuadrado(pnlXmlNaoGerado);
+    if (!feito("Compactado"))
+        return corDoQuadrado(pnlXmlNaoCompactado);
+    if (!feito("Enviado"))
+        return corDoQuadrado(pnlXmlNaoEnviado);
+    return Qt::white;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,18 +2,19 @@
 #include "app/bibliotecaParamDoExe.h"
 #include "app/uAtualizacaoBancos.h"
 #include "app/uExecucao.h"
+#include "platform/memtable/MemTableModel.h"
+#include "ui_uFrmPrincipalUpdate.h"
 
 #include <QWidget>
 
-class QCheckBox;
-class QPushButton;
-class QStackedWidget;
-class QTableView;
-class MemTableModel;
+#include <functional>
+
+class QMenu;
 
 // The program's working window: the update page and the configuration page.
 // The update run itself lives in TAtualizacaoBancos; the window shows it.
-class TFrmPrincipal : public QWidget, private TAtualizacaoObservador {
+// The components are the form's, by their names (btnAtualizacao, DBGrid3, ...).
+class TFrmPrincipal : public QWidget, public Ui::TFrmPrincipal, private TAtualizacaoObservador {
     Q_OBJECT
 public:
     explicit TFrmPrincipal(TDadosPrograma& dados, QWidget* parent = nullptr);
@@ -22,37 +23,58 @@ public:
     // Start-up work of the window; in the unattended mode it runs the whole
     // update and ends with the termination request and the silent abort.
     void FormCreate();
+    // Refused, with a message, while the connection list has unsaved edits.
     void SelecionaTela(TFrmPrincipalTela pTela);
 
     bool DbPesquisarScript();
     bool DbAtualizar(int pTentativas);
 
-    QPushButton* btnAtualizacao;
-    QPushButton* btnConfig;
-    QPushButton* btnAtualizacaoPesquisar;
-    QPushButton* btnAtualizacaoAtualizar;
-    QPushButton* btnConfigParaCima;
-    QPushButton* btnConfigParaBaixo;
-    QPushButton* btnConfigSalvar;
-    QPushButton* btnConfigCancelar;
-    QCheckBox* cbAtualizacaoForcar;
-    QStackedWidget* Notebook1;
-    QTableView* DBGrid1;
-    QTableView* DBGrid2;
-    QTableView* DBGrid3;
-    QTableView* DBGrid4;
-
     TAtualizacaoBancos& atualizacao() { return m_atualizacao; }
 
-    // The configuration grid's keys: Insert (or Down on the last row) adds a
-    // connection, Ctrl+Delete removes the current one after a confirmation.
+    QMenu* PopupMenu1;
+
+    // Commands, as the buttons, the popup menu and the grids call them.
+    void btnAtualizacaoPesquisarClick();
+    void btnAtualizacaoAtualizarClick();
+    void Pesquisar1Click();
+    void Atualizar1Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void btnConfigParaCimaClick();
+    void btnConfigParaBaixoClick();
+    void btnConfigSalvarClick();
+    void btnConfigCancelarClick();
+    void DBGrid4DblClick();
+
+    // Colours of a row as the grids draw it, read from the legend squares
+    // each time, so that a legend and its grid always agree.
+    QColor corFonteConexao(int row) const;
+    QColor corFundoEntrega(int row) const;
+
+    // Ctrl+Delete in the read-only grids, the ledger's space key, the
+    // configuration grid's keys and the strips' button placement.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void montarTela();
+    void pintarTela();
+    void ligarComandos();
+    void ligarGrades();
+    void ligarGrade(QTableView* grid, DataSource* source, const QList<MemTableModel::Column>& columns, bool readOnly);
+    void ligarTextosDaConexao();
+    void mostrarTextosDaConexao();
+    void posicionarBotoesAtualizacao();
+    void posicionarBotoesConfig();
     bool teclaGradeConfig(int key, Qt::KeyboardModifiers modifiers);
     void focarCampoConfig(const QString& fieldName);
-    void montarTela();
-    void ligarGrades();
+    void alternarChecar();
+    // The one-row search of the popup menu, then pApos with that view.
+    void pesquisarSoAConexaoAtual(const std::function<void()>& pApos);
+
     // What the update run asks of the window.
     bool telaVisivel() const override;
     QObject* janela() override { return this; }
@@ -60,18 +82,11 @@ private:
     void gradeScriptsRepintar() override;
     void telaRepintar() override { update(); }
     void lerCheckBoxForcar();
-    void btnAtualizacaoPesquisarClick();
-    void btnAtualizacaoAtualizarClick();
 
-public:
-    void btnConfigSalvarClick();
-    void btnConfigCancelarClick();
-
-    QList<MemTableModel*> models_;
-
-private:
+    QList<MemTableModel*> m_models;
     TDadosPrograma& m_dados;
     TAtualizacaoBancos m_atualizacao;
+    bool m_centralizada = false;
 };
 
 extern TFrmPrincipal* FrmPrincipal;

@@ -285,3 +285,70 @@ TEST_F(ApplyTest, TheListKeepsItsViewAndCurrentRowAfterTheRun)
         EXPECT_EQ(stateOf(QStringLiteral("Loja 3")).msgErro.isEmpty(), !c.lastUnreachable);
     }
 }
+
+TEST_F(SearchTest, PopupSearchLooksAtTheCurrentConnectionOnlyAndEnablesUpdate)
+{
+    addScript(QStringLiteral("2026.01"), QStringLiteral("update Param01 set Nfe_Email = 1"));
+    const auto first = newStore(QStringLiteral("2025.12"));
+    const auto second = newStore(QStringLiteral("2025.12"));
+    TFrmPrincipal& window = openWindow(
+        {connectionTo(QStringLiteral("Loja 1"), *first), connectionTo(QStringLiteral("Loja 2"), *second)});
+    MemTable& conexoes = dados_->loja.cdsCfgConexao;
+    conexoes.setRecNo(2);
+    ASSERT_FALSE(window.btnAtualizacaoAtualizar->isEnabled());
+
+    window.Pesquisar1->trigger();
+
+    EXPECT_TRUE(window.btnAtualizacaoAtualizar->isEnabled());
+    EXPECT_FALSE(conexoes.filtered());
+    EXPECT_EQ(conexoes.recNo(), 2);
+    EXPECT_EQ(stateOf(QStringLiteral("Loja 2")).qtPelstrom, 1);
+    EXPECT_EQ(stateOf(QStringLiteral("Loja 2")).msgErro, QString());
+    EXPECT_EQ(stateOf(QStringLiteral("Loja 1")).msgErro, QStringLiteral("Banco não foi conectado")) << "not searched";
+    EXPECT_TRUE(errorsShown().isEmpty()) << errorsShown().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ApplyTest, PopupUpdateSearchesAnUnsearchedRowFirstAndAppliesWhatItFinds)
+{
+    struct Case {
+        const char* name;
+        QString version;
+        QString after;
+        int resultRows;
+    };
+    const QList<Case> cases = {
+        {"pending script found", QStringLiteral("2025.12"), QStringLiteral("2026.01"), 1},
+        {"nothing pending: only searched", QStringLiteral("2026.01"), QStringLiteral("2026.01"), 0},
+    };
+    addScript(QStringLiteral("2026.01"), QStringLiteral("update Param01 set Nfe_Email = 1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto other = newStore(QStringLiteral("2025.12"));
+        const auto store = newStore(c.version);
+        TFrmPrincipal& window = openWindow(
+            {connectionTo(QStringLiteral("Outra"), *other), connectionTo(QStringLiteral("Loja"), *store)});
+        dados_->loja.cdsCfgConexao.setRecNo(2);
+
+        window.Atualizar1->trigger();
+
+        EXPECT_EQ(storeVersion(*store), c.after);
+        EXPECT_EQ(storeVersion(*other), QStringLiteral("2025.12"));
+        int rows = 0;
+        for (const ResultRow& r : resultRows())
+            rows += r.dbPath == store->folder() ? 1 : 0;
+        EXPECT_EQ(rows, c.resultRows);
+        EXPECT_EQ(stateOf(QStringLiteral("Loja")).msgErro, QString());
+        EXPECT_FALSE(dados_->loja.cdsCfgConexao.filtered());
+        EXPECT_TRUE(errorsShown().isEmpty()) << errorsShown().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(SearchTest, SearchButtonEnablesUpdate)
+{
+    const auto store = newStore(QStringLiteral("2025.12"));
+    TFrmPrincipal& window = openWindow({connectionTo(QStringLiteral("Loja"), *store)});
+    ASSERT_FALSE(window.btnAtualizacaoAtualizar->isEnabled());
+    window.btnAtualizacaoPesquisar->click();
+    EXPECT_TRUE(window.btnAtualizacaoAtualizar->isEnabled());
+    EXPECT_EQ(stateOf(QStringLiteral("Loja")).msgErro, QString());
+}
