@@ -76,7 +76,8 @@ TEST(WinIpInternet, HttpErrorStatusRaises)
 
 TEST(HttpGet, BodyArrivesByteForByte)
 {
-    const QByteArray body("line 1\r\n\0binary\xff\xfe end", 24);
+    const char bytes[] = "line 1\r\n\0binary\xff\xfe end";
+    const QByteArray body(bytes, sizeof bytes - 1);
     HttpEchoServer page(body);
     EXPECT_EQ(httpGet(page.url(), 5), body);
 }
