@@ -3,8 +3,11 @@
 
 Every GET answers the same body with the chosen status. The port actually
 bound is printed on the first line of standard output once the server listens.
+With --endless the body is sent again and again without a length until the
+client goes away (a page that never ends), --pause seconds apart.
 
   http-echo.py [--port N] (--body TEXT | --body-file PATH) [--status CODE] [--delay SECONDS]
+               [--endless [--pause SECONDS]]
 """
 import argparse
 import http.server
@@ -21,6 +24,10 @@ def parse_arguments():
     parser.add_argument("--status", type=int, default=200)
     parser.add_argument("--delay", type=float, default=0.0,
                         help="seconds to wait before answering (a stalled page)")
+    parser.add_argument("--endless", action="store_true",
+                        help="repeat the body forever, without a length")
+    parser.add_argument("--pause", type=float, default=0.0,
+                        help="with --endless: seconds between repetitions (a page that drips)")
     return parser.parse_args()
 
 
@@ -31,7 +38,7 @@ def read_body(arguments):
     return arguments.body.encode("utf-8")
 
 
-def make_handler(body, status, delay):
+def make_handler(body, status, delay, endless, pause):
     class FixedPage(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -40,10 +47,25 @@ def make_handler(body, status, delay):
                 time.sleep(delay)
             self.send_response(status)
             self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(body)))
+            if not endless:
+                self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(body)
+            if endless:
+                self.write_forever()
+            else:
+                self.wfile.write(body)
+
+        def write_forever(self):
+            chunk = body or b"0"
+            try:
+                while True:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    if pause > 0:
+                        time.sleep(pause)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
 
         def log_message(self, format, *args):
             sys.stderr.write("http-echo: " + (format % args) + "\n")
@@ -53,7 +75,8 @@ def make_handler(body, status, delay):
 
 def main():
     arguments = parse_arguments()
-    handler = make_handler(read_body(arguments), arguments.status, arguments.delay)
+    handler = make_handler(read_body(arguments), arguments.status, arguments.delay,
+                           arguments.endless, arguments.pause)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", arguments.port), handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake pkg-config ccache clang libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev openssl
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev

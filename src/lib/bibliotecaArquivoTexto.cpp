@@ -15,6 +15,11 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 std::function<void(const QString& pNomArq)> vAbrirArquivoExterno;
 
 namespace {
@@ -32,6 +37,51 @@ QString writeBytes(const QString& nome, const QByteArray& bytes, QIODevice::Open
     if (arquivo.error() != QFileDevice::NoError)
         return arquivo.errorString();
     return {};
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// "dir/a_SQL.LOG" -> "dir/a_SQL_2.LOG"; a name without extension gets the suffix at its end.
+QString numberedName(const QString& nome, int numero)
+{
+    const QFileInfo info(nome);
+    const QString sufixo = info.suffix();
+    const QString base = sufixo.isEmpty() ? nome : nome.chopped(sufixo.size() + 1);
+    const QString numerado = base + u'_' + QString::number(numero);
+    return sufixo.isEmpty() ? numerado : numerado + u'.' + sufixo;
+}
+
+// Writes all of bytes to fd; answers errno of the failure, 0 when all went.
+int writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        written += n;
+    }
+    return 0;
+}
+
+// The file is new (never an existing one, never through a link); a partial
+// one is removed. Answers errno, 0 on success; EEXIST when the name is taken.
+int writeNewFile(const QString& nome, const QByteArray& bytes)
+{
+    const QByteArray caminho = QFile::encodeName(nome);
+    const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int erro = writeAll(fd, bytes);
+    if (::close(fd) != 0 && erro == 0)
+        erro = errno;
+    if (erro != 0)
+        ::unlink(caminho.constData());
+    return erro;
 }
 
 QString falhaAoGravar(const QString& nome, const QString& motivo)
@@ -130,6 +180,24 @@ bool GravaArquivoTexto(const QString& pNomeAq, const QString& pTexto, bool pSeEr
     if (pSeErroFinalizarAplicativo)
         requestTermination(true);
     return false;
+}
+
+QString GravaArquivoTextoNovo(const QString& pNomeAq, const QString& pTexto, bool pSeErroFinalizarAplicativo)
+{
+    // Far more than failures can come in one second; a bound all the same.
+    constexpr int maxNumero = 10000;
+    const QByteArray bytes = pTexto.toUtf8();
+    int erro = EEXIST;
+    for (int numero = 1; numero <= maxNumero && erro == EEXIST; ++numero) {
+        const QString nome = numero == 1 ? pNomeAq : numberedName(pNomeAq, numero);
+        erro = writeNewFile(nome, bytes);
+        if (erro == 0)
+            return nome;
+    }
+    Erro(falhaAoGravar(pNomeAq, systemReason(erro)));
+    if (pSeErroFinalizarAplicativo)
+        requestTermination(true);
+    return {};
 }
 
 bool GravaArquivo(const QString& pNomArq, const QString& pTexto, bool pApacecerMessage, bool pAbrirNoBlocoDeNotas,

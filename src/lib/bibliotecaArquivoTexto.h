@@ -12,6 +12,13 @@ extern std::function<void(const QString& pNomArq)> vAbrirArquivoExterno;
 // requests the end of the program.
 bool GravaArquivoTexto(const QString& pNomeAq, const QString& pTexto, bool pSeErroFinalizarAplicativo);
 
+// Writes pTexto (UTF-8) into a file that did not exist before: when pNomeAq is
+// taken (by a file, a folder or a symbolic link, which is never followed) the
+// first free of "<name>_2.<ext>", "<name>_3.<ext>", ... is used. A file that
+// could not be written whole is removed. Answers the name written; a failure
+// is shown with Erro as in GravaArquivoTexto and answers empty.
+QString GravaArquivoTextoNovo(const QString& pNomeAq, const QString& pTexto, bool pSeErroFinalizarAplicativo);
+
 // Writes pTexto ended by "\r\n" (added only when missing), optionally signs it.
 // A write failure raises PelstromError after the optional message; a failed
 // signature answers false and leaves the file written, unsigned.

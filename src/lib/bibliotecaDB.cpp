@@ -202,12 +202,16 @@ QString pastaDoLog()
         + QDir::separator() + DataConfirmada.toString(QStringLiteral("yyyy-MM"));
 }
 
+// Answers the log's name. Every failure keeps its own log, so one in the same
+// second gets a numbered name. Without its folder no file is tried: the
+// folder's message already gave the reason.
 QString gravarLogSql(const QString& sql)
 {
     const QString arquivo = DbSqlLogArquivo();
-    DiretorioCriar(pastaDoLog(), true, true, 5);
-    GravaArquivoTexto(arquivo, sql, true);
-    return arquivo;
+    if (!DiretorioCriar(pastaDoLog(), true, true, 5))
+        return arquivo;
+    const QString gravado = GravaArquivoTextoNovo(arquivo, sql, true);
+    return gravado.isEmpty() ? arquivo : gravado;
 }
 
 QString mensagemConexaoPerdida(const QString& traduzida)

@@ -88,5 +88,6 @@ void DbQrueyParaCds(FbQuery& pQryOrigem, MemTable& pCdsDestino, bool pLimparCds)
 // Appends the query's current row and posts it.
 void DbQrueyParaCds_Ln(FbQuery& pQryOrigem, MemTable& pCdsDestino);
 
-// Full name of the SQL log for a failure happening now.
+// Full name of the SQL log for a failure happening now; when a log of that
+// name exists, the failure's own log gets a numbered name beside it.
 QString DbSqlLogArquivo();

@@ -57,16 +57,22 @@ bool isRootPiece(const QString& piece)
     return true;
 }
 
-// Creates one level; answers the system's reason when it could not.
-QString ensureLevel(const QString& pasta)
+// Creates one level; answers the system's error when it could not.
+std::error_code ensureLevel(const QString& pasta)
 {
-    if (QFileInfo(pasta).isDir())
-        return {};
     std::error_code erro;
+    if (QFileInfo(pasta).isDir())
+        return erro;
     std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(pasta).toStdString()), erro);
-    if (erro)
-        return QString::fromLocal8Bit(erro.message().c_str());
-    return {};
+    return erro;
+}
+
+// A level below one that could not be made fails as missing: that says
+// nothing, the earlier reason (read-only, no permission) is the one to tell.
+void keepReason(std::error_code& razao, const std::error_code& erro)
+{
+    if (erro && (!razao || erro != std::errc::no_such_file_or_directory))
+        razao = erro;
 }
 
 // Levels that cannot be created (such as the server level of a network path)
@@ -75,22 +81,19 @@ void walk(const QString& nomeSubDir, bool subPastas)
 {
     QString resto = nomeSubDir;
     QString acumulado;
-    QString ultimaFalha;
+    std::error_code razao;
     while (!resto.isEmpty()) {
         const QString piece = nextPiece(resto, subPastas);
         acumulado += piece;
-        if (!isRootPiece(piece)) {
-            const QString motivo = ensureLevel(withoutTrailingSeparator(acumulado));
-            if (!motivo.isEmpty())
-                ultimaFalha = motivo;
-        }
+        if (!isRootPiece(piece))
+            keepReason(razao, ensureLevel(withoutTrailingSeparator(acumulado)));
         resto.remove(0, piece.size());
     }
     ui().processEvents();
     if (!nomeSubDir.isEmpty() && !QFileInfo(withoutTrailingSeparator(nomeSubDir)).isDir()) {
         QString texto = QStringLiteral("Não foi possível criar a pasta \"") + nomeSubDir + QStringLiteral("\".");
-        if (!ultimaFalha.isEmpty())
-            texto += QStringLiteral("\r\n") + ultimaFalha;
+        if (razao)
+            texto += QStringLiteral("\r\n") + QString::fromLocal8Bit(razao.message().c_str());
         throw PelstromError(texto);
     }
 }

@@ -15,6 +15,8 @@
 
 namespace {
 constexpr int ipEchoTimeoutSeconds = 15;
+// The page only has to carry one address; a few KB leave room for its markup.
+constexpr qsizetype ipEchoMaxBodyBytes = 4096;
 constexpr int macLength = 6;
 
 QString firstDottedQuad(const QString& text)
@@ -64,7 +66,7 @@ int WinExecAndWait32(const QString& program, const QStringList& arguments)
 
 QString WinIpInternet()
 {
-    const QByteArray body = httpGet(settings().ipEcho, ipEchoTimeoutSeconds);
+    const QByteArray body = httpGet(settings().ipEcho, ipEchoTimeoutSeconds, ipEchoMaxBodyBytes);
     return firstDottedQuad(QString::fromUtf8(body));
 }
 

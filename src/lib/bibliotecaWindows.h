@@ -23,8 +23,8 @@ int WinExecAndWait32(const QString& program, const QStringList& arguments = {});
 
 // The machine's public IPv4 address: the first dotted quad in the body of the
 // echo page [Internet] IpEcho, or "0.0.0.0" when the body holds none. A failed
-// request (also an HTTP error status or 15 s without an answer) raises
-// PelstromError with the HTTP client's text.
+// request (also an HTTP error status, a body over 4 KB or no whole answer
+// within 15 s) raises PelstromError with the HTTP client's text.
 QString WinIpInternet();
 
 // Hardware address of the first non-loopback network interface that has one,

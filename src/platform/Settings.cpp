@@ -1,11 +1,20 @@
 #include "platform/Settings.h"
 
 #include "platform/AppFolder.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
-#include <QSettings>
+#include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString defaultRootFolder()
@@ -17,29 +26,110 @@ QString defaultRootFolder()
 #endif
 }
 
+QString rootFolder(const QString& configured)
+{
+    if (configured.isEmpty())
+        return QDir::toNativeSeparators(QDir::cleanPath(defaultRootFolder()));
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir(appFolder()).absoluteFilePath(configured)));
+}
+
 std::optional<Settings>& cached()
 {
     static std::optional<Settings> value;
     return value;
 }
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A whole number for section/key, kept within [minimum, maximum]; a text that
+// is no number leaves the default and is told in problem.
+int boundedNumber(const IniFile& ini, const char* section, const char* key, int fallback, int minimum, int maximum,
+    QString& problem)
+{
+    const QString text = ini.value(QLatin1String(section), QLatin1String(key));
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok) {
+        problem += QStringLiteral("[%1] %2=%3 não é um número inteiro.\r\n")
+                       .arg(QLatin1String(section), QLatin1String(key), text);
+        return fallback;
+    }
+    return int(std::clamp<qlonglong>(number, minimum, maximum));
+}
+
+// The file's bytes, or why they cannot be had. Anything but a regular file
+// (a folder, a FIFO that would block the start) is refused before opening.
+std::optional<QByteArray> readSettingsFile(const QString& iniPath, QString& problem)
+{
+    const QByteArray name = QFile::encodeName(iniPath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        problem = error == ENOENT
+            ? QStringLiteral("O arquivo de configurações \"%1\" não foi encontrado.").arg(iniPath)
+            : QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.").arg(iniPath, systemReason(error));
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        problem = QStringLiteral("\"%1\" não é um arquivo comum de configurações.").arg(iniPath);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        problem = QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.").arg(iniPath, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        problem = QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.").arg(iniPath, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+}
+
+Settings Settings::parse(const QByteArray& iniBytes)
+{
+    const IniFile ini = IniFile::parse(iniBytes);
+    auto text = [&ini](const char* section, const char* key, const QString& fallback = {}) {
+        return ini.value(QLatin1String(section), QLatin1String(key), fallback);
+    };
+    Settings s;
+    s.admServidor = text("Adm", "Servidor", QStringLiteral("adm.dorlen.com.br/11029"));
+    s.admBanco = text("Adm", "Banco", QStringLiteral("/opt/firebird/data/quensdaleNovo/ADM.FDB"));
+    s.admUsuario = text("Adm", "Usuario", QStringLiteral("SYSDBA"));
+    s.admSenha = text("Adm", "Senha");
+    s.lojaSufixoSenha = text("Loja", "SufixoSenha");
+    s.firebirdCharset = text("Firebird", "Charset", QStringLiteral("UTF8"));
+    s.pastaRaiz = rootFolder(text("Pastas", "Raiz"));
+    s.ipEcho = text("Internet", "IpEcho", QStringLiteral("http://checkip.dyndns.org/"));
+    s.emailCaArquivo = text("Email", "CaArquivo");
+    s.firebirdTempoLimite = boundedNumber(ini, "Firebird", "TempoLimite", tempoLimitePadrao, tempoLimiteMinimo,
+        tempoLimiteMaximo, s.problem);
+    s.execucaoParalelo = boundedNumber(ini, "Execucao", "Paralelo", paraleloPadrao, 1, paraleloMaximo, s.problem);
+    s.problem = s.problem.trimmed();
+    return s;
 }
 
 Settings Settings::load(const QString& iniPath)
 {
-    QSettings ini(iniPath, QSettings::IniFormat);
-    auto text = [&ini](const char* key, const QString& fallback = {}) {
-        return ini.value(QLatin1String(key), fallback).toString();
-    };
-    Settings s;
-    s.admServidor = text("Adm/Servidor", QStringLiteral("adm.dorlen.com.br/11029"));
-    s.admBanco = text("Adm/Banco", QStringLiteral("/opt/firebird/data/quensdaleNovo/ADM.FDB"));
-    s.admUsuario = text("Adm/Usuario", QStringLiteral("SYSDBA"));
-    s.admSenha = text("Adm/Senha");
-    s.lojaSufixoSenha = text("Loja/SufixoSenha");
-    s.firebirdCharset = text("Firebird/Charset", QStringLiteral("UTF8"));
-    s.pastaRaiz = QDir::toNativeSeparators(QDir::cleanPath(text("Pastas/Raiz", defaultRootFolder())));
-    s.ipEcho = text("Internet/IpEcho", QStringLiteral("http://checkip.dyndns.org/"));
-    s.emailCaArquivo = text("Email/CaArquivo");
+    QString problem;
+    const std::optional<QByteArray> bytes = readSettingsFile(iniPath, problem);
+    Settings s = parse(bytes.value_or(QByteArray()));
+    if (!problem.isEmpty())
+        s.problem = problem;
+    else if (!s.problem.isEmpty())
+        s.problem = QStringLiteral("O arquivo de configurações \"%1\" tem valores inválidos:\r\n").arg(iniPath) + s.problem;
     return s;
 }
 
@@ -58,4 +148,9 @@ const Settings& settings()
 void reloadSettings()
 {
     cached().reset();
+}
+
+QString settingsProblem()
+{
+    return settings().problem;
 }

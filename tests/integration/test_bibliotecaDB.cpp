@@ -2,6 +2,7 @@
 #include "LoopbackProxy.h"
 #include "LoopbackNet.h"
 #include "TestSupport.h"
+#include "TmpfsMount.h"
 #include "lib/biblioteca.h"
 #include "lib/bibliotecaDB.h"
 #include "lib/bibliotecaErroTraduz.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTime>
@@ -234,10 +236,69 @@ TEST_F(BibliotecaDBTest, UnwritableLogIsReportedAndTheQueryStillAbortsSilently)
     const auto aborted = abortOf([&] { DbQryAbrir(query, QStringLiteral("select from"), false, false, false, true); });
     ASSERT_TRUE(aborted);
     const QStringList shown = screen.host.texts(QStringLiteral("error"));
-    ASSERT_EQ(shown.size(), 3) << "folder, file, then the query";
+    ASSERT_EQ(shown.size(), 2) << "the folder, then the query; no file is tried without its folder";
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Não foi possível criar a pasta"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Não foi possível executar uma query,")));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\r\nNot a directory"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Não foi possível executar uma query,")));
     EXPECT_TRUE(terminationRequested()) << "a log that cannot be written ends the program";
+}
+
+TEST_F(BibliotecaDBTest, ReadOnlyLogFolderIsReportedWithItsRealReason)
+{
+    struct Case {
+        const char* name;
+        QString readOnly; // where the read-only file system sits
+        QString firstError;
+    };
+    const QString monthFolder = logFolder();
+    const Case cases[] = {
+        {"no log folder can be made", root(), QStringLiteral("Não foi possível criar a pasta \"")},
+        {"the month folder takes no file", monthFolder, QStringLiteral("Falha ao gravar \"") + monthFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(c.readOnly));
+        TmpfsMount readOnly(64 * 1024, TmpfsMount::Access::ReadOnly, c.readOnly);
+        if (!readOnly.mounted())
+            GTEST_SKIP() << readOnly.why().toStdString();
+        screen.host.shown.clear();
+        FbQuery query(connection);
+        ASSERT_TRUE(abortOf([&] { DbQryAbrir(query, QStringLiteral("select from"), false, false, false, true); }));
+        const QStringList shown = screen.host.texts(QStringLiteral("error"));
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[0].startsWith(c.firstError)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Read-only file system"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Não foi possível executar uma query,")));
+        EXPECT_TRUE(terminationRequested());
+        clearTerminationRequest();
+    }
+}
+
+TEST_F(BibliotecaDBTest, EveryFailureKeepsItsOwnLog)
+{
+    // Three failures in a row, mostly within one second: none may replace another.
+    const QString statements[] = {QStringLiteral("select from um"), QStringLiteral("select from dois"),
+        QStringLiteral("select from tres")};
+    QStringList named;
+    for (const QString& sql : statements) {
+        FbQuery query(connection);
+        ASSERT_TRUE(abortOf([&] { DbQryAbrir(query, sql, false, false, false, true); }));
+        const QString shown = screen.host.texts(QStringLiteral("error")).last();
+        const auto match = QRegularExpression(QStringLiteral("passe o log \r\n\"([^\"]+)\"")).match(shown);
+        ASSERT_TRUE(match.hasMatch()) << shown.toStdString();
+        named << match.captured(1);
+    }
+    const QStringList logs = logFiles();
+    ASSERT_EQ(logs.size(), 3) << logs.join(u' ').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^2025-05-26_\\d{6}_SQL(_\\d+)?\\.LOG$"))
+                        .match(QFileInfo(named[i]).fileName())
+                        .hasMatch())
+            << named[i].toStdString();
+        QFile log(named[i]);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "the message names the log written";
+        EXPECT_EQ(log.readAll(), statements[i].toUtf8());
+    }
 }
 
 TEST_F(BibliotecaDBTest, QueryRunsAgainAfterAFailure)

@@ -1,5 +1,6 @@
 #include "FbTestDatabase.h"
 #include "TestSupport.h"
+#include "PastaMontada.h"
 #include "ZipInspect.h"
 #include "delivery/XmlEntrega.h"
 #include "lib/biblioteca.h"
@@ -226,9 +227,9 @@ TEST_F(Exportacao, AFolderThatCannotBeCreatedFailsWithTheFolderMessage)
 
 TEST_F(Exportacao, AFullDiskFailsWithTheWriteMessage)
 {
-    TmpfsMount disco(raiz.path(), QStringLiteral("64k"));
-    if (!disco.mounted())
-        GTEST_SKIP() << "tmpfs cannot be mounted here: " << disco.error().toStdString();
+    PastaMontada disco(raiz.path(), "64k");
+    if (!disco.montada())
+        PELSTROM_MISSING("tmpfs cannot be mounted here: " << disco.erro().toStdString());
     QList<Nota> notas;
     const QString documento = QStringLiteral("<NFe>") + QString(6000, u'x') + QStringLiteral("</NFe>");
     for (int i = 1; i <= 30; ++i)

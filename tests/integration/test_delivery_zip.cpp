@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "PastaMontada.h"
 #include "ZipInspect.h"
 #include "delivery/bibliotecaArquivos.h"
 #include "platform/SilentAbort.h"
@@ -147,9 +148,9 @@ TEST_F(Compactacao, AFullDiskFailsWithAMessageAndLeavesNoPartialArchive)
 {
     const QString montagem = QDir(raiz.path()).filePath(QStringLiteral("disco"));
     ASSERT_TRUE(QDir().mkpath(montagem));
-    TmpfsMount disco(montagem, QStringLiteral("256k"));
-    if (!disco.mounted())
-        GTEST_SKIP() << "tmpfs cannot be mounted here: " << disco.error().toStdString();
+    PastaMontada disco(montagem, "256k");
+    if (!disco.montada())
+        PELSTROM_MISSING("tmpfs cannot be mounted here: " << disco.erro().toStdString());
     const QString loja = montagem + QStringLiteral("/Loja01");
     ASSERT_TRUE(QDir().mkpath(loja));
     // Two files fit; their archive beside them does not.

@@ -76,7 +76,8 @@ TEST(WinIpInternet, HttpErrorStatusRaises)
 
 TEST(HttpGet, BodyArrivesByteForByte)
 {
-    const QByteArray body("line 1\r\n\0binary\xff\xfe end", 24);
+    const char bytes[] = "line 1\r\n\0binary\xff\xfe end";
+    const QByteArray body(bytes, sizeof bytes - 1);
     HttpEchoServer page(body);
     EXPECT_EQ(httpGet(page.url(), 5), body);
 }
@@ -109,4 +110,54 @@ TEST(HttpGet, OnlyHttpSchemes)
     file.write("10.9.8.7");
     file.close();
     EXPECT_THROW(httpGet(QStringLiteral("file://") + file.fileName(), 5), PelstromError);
+}
+
+TEST(HttpGet, BodyIsCappedAndALongerOneEndsTheTransfer)
+{
+    constexpr qsizetype cap = 4096;
+    const QByteArray atCap(cap, 'x');
+    {
+        HttpEchoServer page(atCap);
+        EXPECT_EQ(httpGet(page.url(), 5, cap), atCap);
+    }
+    struct Case {
+        const char* name;
+        QByteArray body;
+        HttpEchoServer::Options options;
+    };
+    const Case cases[] = {
+        { "one byte over", atCap + 'x', {} },
+        { "endless body", QByteArray(1000, 'y'), { .endless = true } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpEchoServer page(c.body, c.options);
+        try {
+            const QByteArray body = httpGet(page.url(), 30, cap);
+            ADD_FAILURE() << "answered " << body.size() << " bytes";
+        } catch (const PelstromError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("A resposta de ") + page.url()
+                + QStringLiteral(" passou de 4096 bytes"))) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(HttpGet, DrippingPageEndsAtTheTimeout)
+{
+    // Each piece arrives in time, the whole never does.
+    HttpEchoServer page("200.1.2.3 ", { .endless = true, .pauseSeconds = 0.2 });
+    try {
+        httpGet(page.url(), 1, 1 << 20);
+        ADD_FAILURE() << "no error for a page that never ends";
+    } catch (const PelstromError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("A resposta de ") + page.url()
+            + QStringLiteral(" não chegou inteira em 1 s"))) << e.text().toStdString();
+    }
+}
+
+TEST(WinIpInternet, EndlessPageRaisesInsteadOfGrowing)
+{
+    HttpEchoServer page("Current IP Address: 200.1.2.3 ", { .endless = true });
+    IpEchoSetting setting(page.url());
+    EXPECT_THROW(WinIpInternet(), PelstromError);
 }

@@ -51,11 +51,13 @@ HttpEchoServer::HttpEchoServer(const QByteArray& body, Options options)
 {
     if (!m_bodyFile.open() || m_bodyFile.write(body) != body.size() || !m_bodyFile.flush())
         throw std::runtime_error("http-echo: cannot write the body file");
-    m_process.start(QStringLiteral("/usr/bin/python3"),
-        { echoScriptPath(), QStringLiteral("--port"), QStringLiteral("0"),
-            QStringLiteral("--body-file"), m_bodyFile.fileName(),
-            QStringLiteral("--status"), QString::number(options.status),
-            QStringLiteral("--delay"), QString::number(options.delaySeconds) });
+    QStringList arguments { echoScriptPath(), QStringLiteral("--port"), QStringLiteral("0"),
+        QStringLiteral("--body-file"), m_bodyFile.fileName(),
+        QStringLiteral("--status"), QString::number(options.status),
+        QStringLiteral("--delay"), QString::number(options.delaySeconds) };
+    if (options.endless)
+        arguments << QStringLiteral("--endless") << QStringLiteral("--pause") << QString::number(options.pauseSeconds);
+    m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForStarted(startTimeoutMs))
         failStart(m_process, m_process.errorString());
     readPort();

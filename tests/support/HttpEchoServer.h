@@ -12,6 +12,8 @@ public:
     struct Options {
         int status = 200;
         double delaySeconds = 0; // > 0: a page that stalls before answering
+        bool endless = false; // the body again and again, without a length, until the client leaves
+        double pauseSeconds = 0; // endless: > 0, a page that drips a body every pauseSeconds
     };
     explicit HttpEchoServer(const QByteArray& body);
     HttpEchoServer(const QByteArray& body, Options options);

@@ -61,7 +61,7 @@ void closeBoth(std::pair<int, int>& link, LoopbackProxy::Cut how)
 }
 }
 
-LoopbackProxy::LoopbackProxy(int targetPort, Cut how) : targetPort_(targetPort), how_(how)
+LoopbackProxy::LoopbackProxy(int targetPort, Cut how, Mode mode) : targetPort_(targetPort), how_(how), mode_(mode)
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
@@ -85,31 +85,68 @@ void LoopbackProxy::cut()
 {
     if (stop_.exchange(true))
         return;
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFds_[1], &wake, 1);
+    wake();
     thread_.join();
+}
+
+void LoopbackProxy::freeze()
+{
+    frozen_ = true;
+    wake();
+}
+
+void LoopbackProxy::thaw()
+{
+    frozen_ = false;
+    wake();
+}
+
+void LoopbackProxy::wake()
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFds_[1], &byte, 1);
+}
+
+void LoopbackProxy::accept(std::vector<std::pair<int, int>>& links, std::vector<int>& held)
+{
+    const int client = ::accept(listenFd_, nullptr, nullptr);
+    if (client < 0)
+        return;
+    if (mode_ == Mode::NeverAnswer) {
+        held.push_back(client);
+        return;
+    }
+    const int server = connectTo(targetPort_);
+    if (server >= 0)
+        links.emplace_back(client, server);
+    else
+        ::close(client);
 }
 
 void LoopbackProxy::run()
 {
     std::vector<std::pair<int, int>> links; // client, server
+    std::vector<int> held; // accepted, never answered
     while (!stop_) {
+        // Frozen links are not polled: their bytes wait in the kernel, unread.
+        const bool relaying = !frozen_;
         std::vector<pollfd> fds{{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        for (const auto& link : links) {
-            fds.push_back({link.first, POLLIN, 0});
-            fds.push_back({link.second, POLLIN, 0});
+        // Links accepted below wait for the next round: fds holds only these.
+        size_t polled = relaying ? links.size() : 0;
+        for (size_t i = 0; i < polled; ++i) {
+            fds.push_back({links[i].first, POLLIN, 0});
+            fds.push_back({links[i].second, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0 || (fds[0].revents & POLLIN))
+        if (::poll(fds.data(), fds.size(), -1) < 0)
             break;
-        if (fds[1].revents & POLLIN) {
-            const int client = ::accept(listenFd_, nullptr, nullptr);
-            const int server = client >= 0 ? connectTo(targetPort_) : -1;
-            if (server >= 0)
-                links.emplace_back(client, server);
-            else if (client >= 0)
-                ::close(client);
+        if (fds[0].revents & POLLIN) {
+            char drained[64];
+            [[maybe_unused]] const ssize_t n = ::read(wakeFds_[0], drained, sizeof drained);
+            continue;
         }
-        for (size_t i = 0; i < links.size();) {
+        if (fds[1].revents & POLLIN)
+            accept(links, held);
+        for (size_t i = 0; i < polled;) {
             const pollfd& c = fds[2 + 2 * i];
             const pollfd& s = fds[2 + 2 * i + 1];
             const bool alive = (!(c.revents & (POLLIN | POLLHUP | POLLERR)) || relay(c.fd, s.fd))
@@ -121,9 +158,12 @@ void LoopbackProxy::run()
             closeBoth(links[i], how_);
             links.erase(links.begin() + static_cast<long>(i));
             fds.erase(fds.begin() + static_cast<long>(2 + 2 * i), fds.begin() + static_cast<long>(4 + 2 * i));
+            --polled;
         }
     }
     for (auto& link : links)
         closeBoth(link, how_);
+    for (const int fd : held)
+        ::close(fd);
     ::close(listenFd_);
 }

@@ -40,17 +40,3 @@ QList<ZipEntryShown> zipEntries(const QString& zipFile)
     return entries;
 }
 
-TmpfsMount::TmpfsMount(const QString& folder, const QString& size)
-    : m_folder(folder)
-{
-    const QByteArray options = "size=" + size.toLatin1() + ",mode=0755";
-    m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
-    if (!m_mounted)
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-}
-
-TmpfsMount::~TmpfsMount()
-{
-    if (m_mounted)
-        ::umount2(m_folder.toLocal8Bit().constData(), MNT_DETACH);
-}

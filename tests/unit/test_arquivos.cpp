@@ -3,6 +3,7 @@
 #include "platform/AppFolder.h"
 #include "platform/SilentAbort.h"
 #include "TestSupport.h"
+#include "TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,69 @@ TEST_F(Arquivos, GravaArquivoTextoReplacesTheContentExactly)
     EXPECT_EQ(readRaw(name), QByteArray("select 1"));
     EXPECT_TRUE(screen.host.shown.isEmpty());
     EXPECT_FALSE(terminationRequested());
+}
+
+TEST_F(Arquivos, GravaArquivoTextoNovoNeverReplacesAFile)
+{
+    const QString name = path(QStringLiteral("2025-05-26_143005_SQL.LOG"));
+    const QString texts[] = {QStringLiteral("select 1"), QStringLiteral("select 2"), QStringLiteral("select 3")};
+    const QString expectedNames[] = {name, path(QStringLiteral("2025-05-26_143005_SQL_2.LOG")),
+        path(QStringLiteral("2025-05-26_143005_SQL_3.LOG"))};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GravaArquivoTextoNovo(name, texts[i], true), expectedNames[i]);
+        EXPECT_EQ(readRaw(expectedNames[i]), texts[i].toUtf8());
+    }
+    EXPECT_EQ(readRaw(name), QByteArray("select 1")) << "the first log is kept";
+    EXPECT_EQ(GravaArquivoTextoNovo(path(QStringLiteral("sem_extensao")), QStringLiteral("a"), true),
+        path(QStringLiteral("sem_extensao")));
+    EXPECT_EQ(GravaArquivoTextoNovo(path(QStringLiteral("sem_extensao")), QStringLiteral("b"), true),
+        path(QStringLiteral("sem_extensao_2")));
+    EXPECT_TRUE(screen.host.shown.isEmpty());
+    EXPECT_FALSE(terminationRequested());
+}
+
+TEST_F(Arquivos, GravaArquivoTextoNovoNeverFollowsAPlantedLink)
+{
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    const Case cases[] = {{"link to an existing file", true}, {"dangling link", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("alvo_") + QString::number(c.targetExists));
+        if (c.targetExists) {
+            ASSERT_TRUE(writeRaw(target, "precious"));
+        }
+        const QString name = path(QStringLiteral("link_") + QString::number(c.targetExists) + QStringLiteral(".LOG"));
+        ASSERT_TRUE(QFile::link(target, name));
+        const QString written = GravaArquivoTextoNovo(name, QStringLiteral("select 1"), true);
+        EXPECT_EQ(written, path(QStringLiteral("link_") + QString::number(c.targetExists) + QStringLiteral("_2.LOG")));
+        EXPECT_EQ(readRaw(written), QByteArray("select 1"));
+        EXPECT_EQ(readRaw(target), c.targetExists ? QByteArray("precious") : QByteArray("<missing>"));
+    }
+    EXPECT_TRUE(screen.host.shown.isEmpty());
+}
+
+TEST_F(Arquivos, GravaArquivoTextoNovoRemovesAPartlyWrittenFile)
+{
+    TmpfsMount disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(fillFileSystem(disk.path(), 4096));
+    const QString name = disk.path() + QStringLiteral("/2025-05-26_143005_SQL.LOG");
+    const QString longStatement = QStringLiteral("select ") + QString(3 * 4096, u'x') + QStringLiteral(" from Param01");
+
+    EXPECT_EQ(GravaArquivoTextoNovo(name, longStatement, true), QString());
+    EXPECT_FALSE(QFileInfo::exists(name)) << "no partial log stays behind";
+    EXPECT_TRUE(terminationRequested());
+    const QStringList errors = screen.host.texts(QStringLiteral("error"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("Falha ao gravar \"") + name + QStringLiteral("\".\r\n\r\nNo space left on device"));
+
+    // What fits is still written.
+    EXPECT_EQ(GravaArquivoTextoNovo(name, QStringLiteral("select 1"), true), name);
+    EXPECT_EQ(readRaw(name), QByteArray("select 1"));
 }
 
 TEST_F(Arquivos, GravaArquivoAddlinhaAppendsOrCreates)
@@ -181,6 +245,17 @@ TEST_F(Arquivos, DiretorioCriarOnAnImpossiblePathAnswersFalse)
     EXPECT_TRUE(terminationRequested());
     ASSERT_EQ(screen.host.texts(QStringLiteral("error")).size(), 1);
     EXPECT_TRUE(screen.host.texts(QStringLiteral("error"))[0].contains(target));
+}
+
+TEST_F(Arquivos, DiretorioCriarTellsTheFirstReasonNotTheMissingLevelsBelow)
+{
+    TmpfsMount readOnly(64 * 1024, TmpfsMount::Access::ReadOnly);
+    if (!readOnly.mounted())
+        GTEST_SKIP() << readOnly.why().toStdString();
+    const QString target = readOnly.path() + QStringLiteral("/Log/2025-05/dia");
+    EXPECT_FALSE(DiretorioCriar(target, true, false, 0));
+    EXPECT_EQ(screen.host.texts(QStringLiteral("error")),
+        QStringList{QStringLiteral("Não foi possível criar a pasta \"") + target + QStringLiteral("\".\r\nRead-only file system")});
 }
 
 TEST_F(Arquivos, DiretorioCriarFollowsRelativePaths)

@@ -123,6 +123,40 @@ TEST(MemTableFilter, UnknownFieldIsNamedInTheMessage)
     }
 }
 
+TEST(MemTableFilter, DeepNestingIsRefusedAndLongChainsStillWork)
+{
+    auto nested = [](const QString& open, int levels, const QString& close) {
+        return open.repeated(levels) + QStringLiteral("Nr=3") + close.repeated(levels);
+    };
+    struct Case {
+        const char* name;
+        QString expression;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"64 parentheses", nested(QStringLiteral("("), 64, QStringLiteral(")")), true},
+        {"100000 parentheses", nested(QStringLiteral("("), 100000, QStringLiteral(")")), false},
+        {"100000 nots", nested(QStringLiteral("not not "), 50000, QString()), false},
+        {"unclosed 100000 parentheses", QStringLiteral("(").repeated(100000), false},
+        {"100000 ors", QStringLiteral("Nr=9 or ").repeated(100000) + QStringLiteral("Nr=3"), true},
+        {"100000 ands", QStringLiteral("Nr>0 and ").repeated(100000) + QStringLiteral("Nr=3"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = connections();
+        try {
+            t->setFilter(c.expression);
+            t->setFiltered(true);
+            EXPECT_TRUE(c.accepted);
+            EXPECT_EQ(numbers(*t), QList<int>({3}));
+        } catch (const PelstromError& e) {
+            EXPECT_FALSE(c.accepted) << e.text().left(200).toStdString();
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Filtro inválido"))) << e.text().left(200).toStdString();
+        }
+        t.reset(); // the tree of a long chain is freed without deep recursion too
+    }
+}
+
 TEST(MemTableFilter, LedgerFormsAndCalculatedFields)
 {
     MemTable t(QStringLiteral("cdsCfgConexaoEnviado"));

@@ -179,34 +179,53 @@ private:
         return words.contains(name, Qt::CaseInsensitive);
     }
 
-    std::unique_ptr<Node> joined(Node::Kind kind, std::unique_ptr<Node> left, std::unique_ptr<Node> right)
+    // A chain "a and b and c" is one node with all its terms, so that a long
+    // chain does not make a deep tree for evaluation and destruction.
+    template <class ParseTerm>
+    std::unique_ptr<Node> chain(Node::Kind kind, const char* keyword, ParseTerm parseTerm)
     {
+        auto first = parseTerm();
+        if (!takeKeyword(keyword))
+            return first;
         auto node = std::make_unique<Node>();
         node->kind = kind;
-        node->children.push_back(std::move(left));
-        node->children.push_back(std::move(right));
+        node->children.push_back(std::move(first));
+        do
+            node->children.push_back(parseTerm());
+        while (takeKeyword(keyword));
         return node;
     }
 
     std::unique_ptr<Node> parseOr()
     {
-        auto left = parseAnd();
-        while (takeKeyword("or"))
-            left = joined(Node::Kind::Or, std::move(left), parseAnd());
-        return left;
+        return chain(Node::Kind::Or, "or", [this] { return parseAnd(); });
     }
 
     std::unique_ptr<Node> parseAnd()
     {
-        auto left = parseNot();
-        while (takeKeyword("and"))
-            left = joined(Node::Kind::And, std::move(left), parseNot());
-        return left;
+        return chain(Node::Kind::And, "and", [this] { return parseNot(); });
     }
+
+    // Parentheses and "not" nest by recursion; the program's filters use two
+    // levels, a bound keeps a hostile text from exhausting the stack.
+    static constexpr int maxNesting = 64;
+
+    struct Nesting {
+        Parser& parser;
+        explicit Nesting(Parser& p, int pos) : parser(p)
+        {
+            if (++parser.m_depth > maxNesting)
+                parser.fail(QStringLiteral("mais de %1 níveis de parênteses ou \"not\" na posição %2")
+                                .arg(QString::number(maxNesting), QString::number(pos)));
+        }
+        ~Nesting() { --parser.m_depth; }
+    };
 
     std::unique_ptr<Node> parseNot()
     {
+        const int pos = peek().pos;
         if (takeKeyword("not")) {
+            const Nesting nesting(*this, pos);
             auto node = std::make_unique<Node>();
             node->kind = Node::Kind::Not;
             node->children.push_back(parseNot());
@@ -219,6 +238,7 @@ private:
     {
         if (peek().kind == Token::LParen) {
             const Token open = take();
+            const Nesting nesting(*this, open.pos);
             auto inner = parseOr();
             if (peek().kind != Token::RParen)
                 fail(QStringLiteral("falta fechar o parêntese aberto na posição %1").arg(open.pos));
@@ -378,6 +398,7 @@ private:
     const MemTable& m_table;
     std::vector<Token> m_tokens;
     size_t m_next = 0;
+    int m_depth = 0;
 };
 
 template <typename T>
@@ -530,9 +551,11 @@ bool FilterExpression::matches(const MemTable& table, int slot) const
         {
             switch (node.kind) {
             case Node::Kind::And:
-                return eval(*node.children[0]) && eval(*node.children[1]);
+                return std::all_of(node.children.begin(), node.children.end(),
+                    [this](const auto& child) { return eval(*child); });
             case Node::Kind::Or:
-                return eval(*node.children[0]) || eval(*node.children[1]);
+                return std::any_of(node.children.begin(), node.children.end(),
+                    [this](const auto& child) { return eval(*child); });
             case Node::Kind::Not:
                 return !eval(*node.children[0]);
             case Node::Kind::Compare:

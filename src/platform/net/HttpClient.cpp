@@ -15,10 +15,23 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Body {
+    QByteArray bytes;
+    qsizetype limit = 0;
+    bool overLimit = false;
+};
+
+// Answering less than was handed over makes libcurl end the transfer.
 size_t appendBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-    return size * count;
+    auto* body = static_cast<Body*>(target);
+    const size_t received = size * count;
+    if (received > size_t(body->limit - body->bytes.size())) {
+        body->overLimit = true;
+        return 0;
+    }
+    body->bytes.append(data, qsizetype(received));
+    return received;
 }
 
 struct CurlDeleter {
@@ -31,6 +44,19 @@ QString curlErrorText(CURLcode code, const char* buffer)
     return QString::fromUtf8(buffer[0] ? buffer : curl_easy_strerror(code));
 }
 
+[[noreturn]] void raiseTransferError(CURLcode code, const char* buffer, const QString& url, const Body& body,
+    int timeoutSeconds)
+{
+    if (body.overLimit)
+        throw PelstromError(QStringLiteral("A resposta de %1 passou de %2 bytes; a transferência foi interrompida.")
+                                .arg(url, QString::number(body.limit)));
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        throw PelstromError(QStringLiteral("A resposta de %1 não chegou inteira em %2 s; a transferência foi "
+                                           "interrompida.\r\n%3")
+                                .arg(url, QString::number(timeoutSeconds), curlErrorText(code, buffer)));
+    throw PelstromError(curlErrorText(code, buffer));
+}
+
 void checkStatus(CURL* handle)
 {
     long status = 0;
@@ -41,7 +67,7 @@ void checkStatus(CURL* handle)
 }
 }
 
-QByteArray httpGet(const QString& url, int timeoutSeconds)
+QByteArray httpGet(const QString& url, int timeoutSeconds, qsizetype maxBodyBytes)
 {
     initCurlOnce();
     CurlHandle handle(curl_easy_init());
@@ -49,7 +75,8 @@ QByteArray httpGet(const QString& url, int timeoutSeconds)
         throw PelstromError(QStringLiteral("Failed to initialize the HTTP client"));
 
     const QByteArray urlBytes = url.toUtf8();
-    QByteArray body;
+    Body body;
+    body.limit = std::max<qsizetype>(0, maxBodyBytes);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
@@ -65,7 +92,7 @@ QByteArray httpGet(const QString& url, int timeoutSeconds)
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK)
-        throw PelstromError(curlErrorText(code, errorBuffer));
+        raiseTransferError(code, errorBuffer, url, body, timeoutSeconds);
     checkStatus(h);
-    return body;
+    return body.bytes;
 }
