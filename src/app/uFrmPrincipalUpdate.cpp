@@ -6,6 +6,7 @@
 #include "lib/bibliotecaDB.h"
 #include "lib/bibliotecaFormsDialogs.h"
 #include "lib/widgets/bibliotecaDbGrid.h"
+#include "lib/widgets/uBibliotecaImagens.h"
 #include "platform/Restaurar.h"
 #include "platform/SilentAbort.h"
 #include "platform/TravaExecucao.h"
@@ -92,6 +93,7 @@ TFrmPrincipal::TFrmPrincipal(TDadosPrograma& dados, QWidget* parent)
     setupUi(this);
     montarTela();
     pintarTela();
+    montarImagens();
     ligarGrades();
     ligarTextosDaConexao();
     ligarComandos();
@@ -154,6 +156,39 @@ void TFrmPrincipal::pintarTela()
     QFont fonteMsgErro = DBText1->font();
     fonteMsgErro.setPixelSize(16);
     DBText1->setFont(fonteMsgErro);
+}
+
+void TFrmPrincipal::montarImagens()
+{
+    Image3->setPixmap(ImageDinamico(TNomeImagem::LOGOTIPO).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image4->setPixmap(ImageLateral(TImagemLateral::Conexoes));
+    Image5->setPixmap(ImageLateral(TImagemLateral::Scripts));
+    Image6->setPixmap(ImageLateral(TImagemLateral::EntregasXml));
+    Image1->setPixmap(ImageDinamico(TNomeImagem::EMail));
+
+    // The bar picture stretched under the menu buttons.
+    QPalette paleta = pnlMenu->palette();
+    paleta.setBrush(QPalette::Window,
+        ImageDinamico(TNomeImagem::PNL_BARRA).scaled(width(), pnlMenu->maximumHeight(), Qt::IgnoreAspectRatio,
+            Qt::SmoothTransformation));
+    pnlMenu->setPalette(paleta);
+    pnlMenu->setAutoFillBackground(true);
+
+    const std::pair<QAbstractButton*, TNomeImagem> icones[] = {
+        {btnAtualizacao, TNomeImagem::Atualizar},
+        {btnConfig, TNomeImagem::BtnParametroSistema},
+        {btnAtualizacaoPesquisar, TNomeImagem::PESQUISAR},
+        {btnAtualizacaoAtualizar, TNomeImagem::Atualizar},
+        {SpeedButton1, TNomeImagem::ArquivoGravar},
+        {SpeedButton2, TNomeImagem::Lote},
+        {SpeedButton3, TNomeImagem::EMail},
+        {btnConfigSalvar, TNomeImagem::SALVAR},
+        {btnConfigCancelar, TNomeImagem::CANCELAR},
+    };
+    for (const auto& [botao, imagem] : icones)
+        ImageDinamicoIconeTSpeedButton(botao, imagem);
+    for (QAbstractButton* botao : {btnAtualizacao, btnConfig})
+        botao->setIconSize(QSize(32, 32));
 }
 
 void TFrmPrincipal::ligarComandos()
