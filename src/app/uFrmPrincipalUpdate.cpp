@@ -5,6 +5,8 @@
 #include "lib/biblioteca.h"
 #include "lib/bibliotecaDB.h"
 #include "lib/bibliotecaFormsDialogs.h"
+#include "lib/widgets/bibliotecaDbGrid.h"
+#include "lib/widgets/uBibliotecaImagens.h"
 #include "platform/Restaurar.h"
 #include "platform/SilentAbort.h"
 #include "platform/TravaExecucao.h"
@@ -14,10 +16,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
 
@@ -71,39 +71,6 @@ bool editando(const MemTable& table)
     return table.state() == TableState::Edit || table.state() == TableState::Insert;
 }
 
-// Plain cell colours per row until the shared cell painter takes over.
-class PintorProvisorio : public QStyledItemDelegate {
-public:
-    using Cor = std::function<QColor(int row)>;
-    PintorProvisorio(QTableView* grid, Cor fundo, Cor fonte)
-        : QStyledItemDelegate(grid), fundo_(std::move(fundo)), fonte_(std::move(fonte))
-    {
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem opcao(option);
-        initStyleOption(&opcao, index);
-        const auto* model = qobject_cast<const MemTableModel*>(index.model());
-        const bool checar = model
-            && model->columns().value(index.column()).fieldName.compare(QStringLiteral("lk_Checar"), Qt::CaseInsensitive)
-                == 0;
-        const bool atual = !checar && (option.state & QStyle::State_Selected);
-        QColor fundo = checar || !fundo_ ? QColor(Qt::white) : fundo_(index.row());
-        QColor fonte = checar || !fonte_ ? QColor(Qt::black) : fonte_(index.row());
-        if (atual) {
-            fundo = fundo == QColor(Qt::white) ? QColor(0x00, 0x4A, 0x95) : fundo.darker(160);
-            fonte = fonte == QColor(Qt::black) ? QColor(Qt::white) : fonte.lighter(200);
-        }
-        painter->fillRect(option.rect, fundo);
-        painter->setPen(fonte);
-        painter->drawText(option.rect.adjusted(3, 0, -3, 0), int(opcao.displayAlignment), opcao.text);
-    }
-
-private:
-    Cor fundo_;
-    Cor fonte_;
-};
-
 void alinharADireitaDoPai(QWidget* controle, bool centrarNaAltura)
 {
     const QWidget* pai = controle->parentWidget();
@@ -126,6 +93,7 @@ TFrmPrincipal::TFrmPrincipal(TDadosPrograma& dados, QWidget* parent)
     setupUi(this);
     montarTela();
     pintarTela();
+    montarImagens();
     ligarGrades();
     ligarTextosDaConexao();
     ligarComandos();
@@ -188,6 +156,39 @@ void TFrmPrincipal::pintarTela()
     QFont fonteMsgErro = DBText1->font();
     fonteMsgErro.setPixelSize(16);
     DBText1->setFont(fonteMsgErro);
+}
+
+void TFrmPrincipal::montarImagens()
+{
+    Image3->setPixmap(ImageDinamico(TNomeImagem::LOGOTIPO).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image4->setPixmap(ImageLateral(TImagemLateral::Conexoes));
+    Image5->setPixmap(ImageLateral(TImagemLateral::Scripts));
+    Image6->setPixmap(ImageLateral(TImagemLateral::EntregasXml));
+    Image1->setPixmap(ImageDinamico(TNomeImagem::EMail));
+
+    // The bar picture stretched under the menu buttons.
+    QPalette paleta = pnlMenu->palette();
+    paleta.setBrush(QPalette::Window,
+        ImageDinamico(TNomeImagem::PNL_BARRA).scaled(width(), pnlMenu->maximumHeight(), Qt::IgnoreAspectRatio,
+            Qt::SmoothTransformation));
+    pnlMenu->setPalette(paleta);
+    pnlMenu->setAutoFillBackground(true);
+
+    const std::pair<QAbstractButton*, TNomeImagem> icones[] = {
+        {btnAtualizacao, TNomeImagem::Atualizar},
+        {btnConfig, TNomeImagem::BtnParametroSistema},
+        {btnAtualizacaoPesquisar, TNomeImagem::PESQUISAR},
+        {btnAtualizacaoAtualizar, TNomeImagem::Atualizar},
+        {SpeedButton1, TNomeImagem::ArquivoGravar},
+        {SpeedButton2, TNomeImagem::Lote},
+        {SpeedButton3, TNomeImagem::EMail},
+        {btnConfigSalvar, TNomeImagem::SALVAR},
+        {btnConfigCancelar, TNomeImagem::CANCELAR},
+    };
+    for (const auto& [botao, imagem] : icones)
+        ImageDinamicoIconeTSpeedButton(botao, imagem);
+    for (QAbstractButton* botao : {btnAtualizacao, btnConfig})
+        botao->setIconSize(QSize(32, 32));
 }
 
 void TFrmPrincipal::ligarComandos()
@@ -263,9 +264,13 @@ void TFrmPrincipal::ligarGrades()
     DBGrid1->setItemDelegateForColumn(6, new SenhaDelegate(DBGrid1));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
 
-    DBGrid3->setItemDelegate(new PintorProvisorio(DBGrid3, {}, [this](int row) { return corFonteConexao(row); }));
-    DBGrid2->setItemDelegate(new PintorProvisorio(DBGrid2, {}, {}));
-    DBGrid4->setItemDelegate(new PintorProvisorio(DBGrid4, [this](int row) { return corFundoEntrega(row); }, {}));
+    // The colours are asked for at each cell, so a legend square's colour
+    // shows in its grid at the next repaint.
+    auto* pintorConexoes = new TDbGridPintor(DBGrid3, false);
+    pintorConexoes->setCorFonte([this](int row) { return QColorToCor(corFonteConexao(row)); });
+    new TDbGridPintor(DBGrid2, false);
+    auto* pintorEntregas = new TDbGridPintor(DBGrid4, false);
+    pintorEntregas->setCorFundo([this](int row) { return QColorToCor(corFundoEntrega(row)); });
 
     for (QTableView* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5})
         grid->installEventFilter(this);

@@ -62,6 +62,7 @@ protected:
 private:
     void montarTela();
     void pintarTela();
+    void montarImagens();
     void ligarComandos();
     void ligarGrades();
     void ligarGrade(QTableView* grid, DataSource* source, const QList<MemTableModel::Column>& columns, bool readOnly);
