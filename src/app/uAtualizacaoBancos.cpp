@@ -114,6 +114,9 @@ void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes)
 // search: a store without an account or without stores still gets its scripts.
 void TAtualizacaoBancos::entregaPesquisar()
 {
+    // An attachment left open would count as another user of that store
+    // until the next operation, and would keep the database from being dropped.
+    const auto desconectar = qScopeGuard([this] { m_dmLoja.IBServerLoja.disconnect(); });
     QObject* janela = m_observador ? m_observador->janela() : nullptr;
     QString msgErro;
     bool conectado = false;
