@@ -18,6 +18,14 @@ PL_ECHO_BODY="Current IP Address: 203.0.113.7"
 # The program's connection list holds at most 60 characters of a folder.
 PL_PATH_MAX=60
 PL_ECHO_PID=""
+PL_SMTP_PID=""
+# shellcheck disable=SC2034  # read by the scripts that source this file
+PL_SMTP_PORT=""
+# The sender account of the sample stores, as the local SMTP server wants it.
+PL_SMTP_USER="envio@loja.demo"
+PL_SMTP_PASSWORD="envio-demo"
+# The connection of PelstromCfg.xml whose months are delivered automatically.
+PL_XML_AUTOMATICO="${PL_XML_AUTOMATICO:-}"
 # shellcheck disable=SC2034  # read by the scripts that source this file
 PL_ECHO_URL=""
 
@@ -190,7 +198,65 @@ pl_echo_stop() {
         kill "$PL_ECHO_PID" 2>/dev/null || true
         wait "$PL_ECHO_PID" 2>/dev/null || true
         PL_ECHO_PID=""
+PL_SMTP_PID=""
+# shellcheck disable=SC2034  # read by the scripts that source this file
+PL_SMTP_PORT=""
+# The sender account of the sample stores, as the local SMTP server wants it.
+PL_SMTP_USER="envio@loja.demo"
+PL_SMTP_PASSWORD="envio-demo"
+# The connection of PelstromCfg.xml whose months are delivered automatically.
+PL_XML_AUTOMATICO="${PL_XML_AUTOMATICO:-}"
     fi
+}
+
+# Starts tests/support/smtp_server.py on a free loopback port, saving every
+# mail it accepts into MAIL_FOLDER: PL_SMTP_PID, PL_SMTP_PORT.
+pl_smtp_start() {
+    local folder="$1" log="$2" ports port=""
+    mkdir -p "$folder"
+    ports="$(mktemp)"
+    /usr/bin/python3 "$PL_ROOT/tests/support/smtp_server.py" --folder "$folder" \
+        --user "$PL_SMTP_USER" --password "$PL_SMTP_PASSWORD" >"$ports" 2>"$log" &
+    PL_SMTP_PID=$!
+    for _ in $(seq 1 100); do
+        port="$(head -n 1 "$ports")"
+        [ -z "$port" ] || break
+        kill -0 "$PL_SMTP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$ports"
+    [ -n "$port" ] || pl_die "the SMTP server did not start (see $log)"
+    PL_SMTP_PORT="$port"
+}
+
+pl_smtp_stop() {
+    if [ -n "${PL_SMTP_PID:-}" ]; then
+        kill "$PL_SMTP_PID" 2>/dev/null || true
+        wait "$PL_SMTP_PID" 2>/dev/null || true
+        PL_SMTP_PID=""
+    fi
+}
+
+# pl_store_delivery_data DATABASE_FILE SMTP_PORT YYYY-MM: the sender account
+# on the local SMTP server, an accountant, stores 01 (with the accountant) and
+# 02 (without one), and three invoices of the month for store 01.
+pl_store_delivery_data() {
+    local file="$1" port="$2" month="$3"
+    {
+        printf 'insert into Cad_Email (id, Smtp, Porta, Usuario, Senha, Replay, Ssl) values (1, %s, %s, %s, %s, %s, %s);\n' \
+            "'127.0.0.1'" "$port" "$(pl_sql_quote "$PL_SMTP_USER")" "$(pl_sql_quote "$PL_SMTP_PASSWORD")" "''" "'N'"
+        printf 'update Param01 set Nfe_Email=1;\n'
+        printf "insert into Loja01_Contador values (1, 'Maria Contadora', 'contador@escritorio.demo');\n"
+        printf "insert into loja01 (CodLoja, DescLoja, Razao_Social, Cnpj, Contador_Id, Ativa) values ('01', 'Centro', 'MERCADO EXEMPLO LTDA', '12345678000195', 1, 'S');\n"
+        printf "insert into loja01 (CodLoja, DescLoja, Razao_Social, Cnpj, Contador_Id, Ativa) values ('02', 'Quiosque', 'MERCADO EXEMPLO LTDA', '12345678000276', null, 'S');\n"
+        local n
+        for n in 1 2 3; do
+            printf "insert into pedi01 (Pedido, Loja) values (%s, '01');\n" "$n"
+            printf "insert into nota01 (Pedido, Data, Modelo, Numero, Chave, XmlDest) values (%s, '%s-%02d', '55', %s, '3500000000000000000055001000000%03d1000000001', '<NFe><infNFe><ide><nNF>%s</nNF></ide><emit><xNome>Mercado Exemplo</xNome></emit></infNFe></NFe>');\n" \
+                "$n" "$month" "$((n * 7))" "$n" "$n" "$n"
+        done
+        printf 'commit;\n'
+    } | pl_isql "$file" >/dev/null || pl_die "could not write the delivery data into $file"
 }
 
 # pl_write_ini FOLDER ADMIN_FILE ROOT_FOLDER ECHO_URL
@@ -236,7 +302,8 @@ pl_write_cfg() {
                 printf '    <Porta>%s</Porta>\n' "$PELSTROM_FB_PORT"
                 printf '    <Usuario>%s</Usuario>\n' "$PL_STORE_USER"
                 printf '    <Senha>%s</Senha>\n' "$(pl_xml_escape "$PL_STORE_PASSWORD")"
-                printf '    <XmlGerarAutomatico>N</XmlGerarAutomatico>\n'
+                printf '    <XmlGerarAutomatico>%s</XmlGerarAutomatico>\n' \
+                    "$([ "$1" = "$PL_XML_AUTOMATICO" ] && echo S || echo N)"
                 printf '  </Banco>\n'
                 shift 2
             done

@@ -2,7 +2,10 @@
 # The demo for a new user: installs what is missing, builds, starts a local
 # Firebird server, lays out sample databases and the program's files in a
 # demo folder, runs the unattended update "pelstrom A" against them and shows
-# what it changed. Every run starts again from the same sample data.
+# what it changed: the scripts applied, and the previous month's invoice XML
+# exported, zipped and mailed (to a local SMTP server that keeps the mails in
+# <demo>/mail) for the connection with automatic delivery. Every run starts
+# again from the same sample data.
 #
 # Overrides: BUILD_DIR (build/), PELSTROM_DEMO_DIR (<build dir>/demo),
 # PELSTROM_DEMO_TIMEOUT (seconds allowed for the run, 120).
@@ -19,6 +22,10 @@ STORE_NAMES=("Loja Centro" "Loja Norte")
 STORE_FOLDERS=(loja-centro loja-norte)
 STORE_VERSIONS=("2026.01" "2025.12")
 LATEST_VERSION=2026.03
+# Delivered by the run itself; the other store only gets its ledger rows.
+PL_XML_AUTOMATICO="Loja Centro"
+# The month the run delivers: the one before today's.
+DELIVERY_MONTH="$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m)"
 VERSIONS=()
 before=()
 after=()
@@ -49,6 +56,7 @@ prepare_store_databases() {
     for i in "${!STORE_NAMES[@]}"; do
         folder="$(store_folder "$i")"
         pl_create_store_database "$folder" "${STORE_VERSIONS[$i]}"
+        pl_store_delivery_data "$folder/DORLEN.GDB" "$PL_SMTP_PORT" "$DELIVERY_MONTH"
     done
     printf '%s;\ncommit;\n' "$CREATE_TABLE" | pl_isql "$(store_folder 0)/DORLEN.GDB" >/dev/null
 }
@@ -147,16 +155,70 @@ conclude() {
         [ "${after[$i]}" = "$LATEST_VERSION" ] || behind=$((behind + 1))
     done
     failed="$(failed_rows)"
-    if [ "$behind" -eq 0 ] && [ "${failed:-0}" = 0 ]; then
-        echo "Demo finished: every store database is at $LATEST_VERSION."
+    if [ "$behind" -eq 0 ] && [ "${failed:-0}" = 0 ] && delivered; then
+        echo "Demo finished: every store database is at $LATEST_VERSION, and $DELIVERY_MONTH's invoices" \
+            "of \"$PL_XML_AUTOMATICO\" went to the accountant."
         return 0
     fi
+    delivered || echo "No mail reached the local SMTP server; see the program's messages above."
     echo "Demo finished, but $behind store database(s) did not reach $LATEST_VERSION" \
         "and ${failed:-0} script(s) failed; see the program's messages above."
     return 1
 }
 
-cleanup() { pl_echo_stop; }
+# What the run exported, zipped and sent for the delivery month, and the
+# ledger rows it recorded in PelstromCfg.xml.
+print_delivery() {
+    local name month_folder file mails=0
+    echo "Monthly XML delivery of $DELIVERY_MONTH (automatic for \"$PL_XML_AUTOMATICO\"):"
+    for name in "${STORE_NAMES[@]}"; do
+        month_folder="$demo/Dorlen/Arquivos/Pelstrom/$name/$DELIVERY_MONTH"
+        printf '  %s:\n' "$name"
+        if [ ! -d "$month_folder" ]; then
+            echo "    nothing exported"
+            continue
+        fi
+        (cd "$month_folder" && find . -type f | sort | sed -e 's|^\./|    |')
+        for file in "$month_folder"/*.Zip; do
+            [ -e "$file" ] || continue
+            printf '    %s holds: %s\n' "${file##*/}" "$(unzip -Z1 "$file" 2>/dev/null | tr '\n' ' ')"
+        done
+    done
+    echo "Mails caught by the local SMTP server ($demo/mail):"
+    for file in "$demo"/mail/*.eml; do
+        [ -e "$file" ] || continue
+        mails=$((mails + 1))
+        /usr/bin/python3 - "$file" <<'PY'
+import email, email.policy, sys
+m = email.message_from_binary_file(open(sys.argv[1], "rb"), policy=email.policy.default)
+print("  %s" % sys.argv[1].rsplit("/", 1)[-1])
+print("    From:    %s" % m["From"])
+print("    To:      %s" % m["To"])
+print("    Subject: %s" % m["Subject"])
+for part in m.iter_attachments():
+    print("    Attached: %s (%d bytes)" % (part.get_filename(), len(part.get_payload(decode=True))))
+PY
+    done
+    [ "$mails" -gt 0 ] || echo "  (none)"
+    echo "Ledger rows in PelstromCfg.xml (store: exported, zipped, sent):"
+    /usr/bin/python3 - "$demo/PelstromCfg.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+for banco in ET.parse(sys.argv[1]).getroot():
+    for arq in banco.iter("ArqEnv"):
+        for loja in arq.iter("ListLoja"):
+            print("  %-12s %s-%02d  loja %s: %s %s %s" % (banco.findtext("Nome"), arq.findtext("Ano"),
+                  int(arq.findtext("Mes")), loja.findtext("Loja"), loja.findtext("Gerado"),
+                  loja.findtext("Compactado"), loja.findtext("Enviado")))
+PY
+    echo "  (the new rows of a connection without automatic delivery reach the file at the next save)"
+}
+
+delivered() { ls "$demo"/mail/*.eml >/dev/null 2>&1; }
+
+cleanup() {
+    pl_echo_stop
+    pl_smtp_stop
+}
 
 main() {
     trap cleanup EXIT
@@ -181,6 +243,10 @@ main() {
 
     pl_step "Creating the admin database $admin"
     prepare_admin_database
+    pl_step "Starting the local SMTP server (mails go to $demo/mail)"
+    rm -rf "$demo/mail" "$demo/Dorlen/Arquivos"
+    pl_smtp_start "$demo/mail" "$demo/smtp.log"
+    echo "127.0.0.1:$PL_SMTP_PORT accepts mail from $PL_SMTP_USER"
     pl_step "Creating ${#STORE_NAMES[@]} store databases under $data"
     prepare_store_databases
     pl_step "Starting the IP echo page"
@@ -205,6 +271,8 @@ main() {
     print_result_rows
     echo
     print_products
+    echo
+    print_delivery
     echo
     conclude
 }

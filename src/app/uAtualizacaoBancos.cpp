@@ -99,6 +99,8 @@ void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes)
     QString msgErro;
     bool conectado = false;
     const QString versao = m_dmLoja.Param01_DbVersao(msgErro, conectado);
+    if (conectado)
+        entregaPesquisar();
     if (gradesVisiveis(qtConexoes))
         gradesRepintar();
     if (conectado)
@@ -107,6 +109,21 @@ void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes)
     conexoes.fieldByName(QStringLiteral("MsgErro")).setAsString(msgErro);
     conexoes.fieldByName(QStringLiteral("QtPelstrom")).setAsInteger(m_dmAdm.cdsDbVersao.recordCount());
     conexoes.post();
+}
+
+// Sender account, store list and the start month's ledger rows (delivered at
+// once where automatic delivery is on). Their results do not change the
+// search: a store without an account or without stores still gets its scripts.
+void TAtualizacaoBancos::entregaPesquisar()
+{
+    // An attachment left open would count as another user of that store
+    // until the next operation, and would keep the database from being dropped.
+    const auto desconectar = qScopeGuard([this] { m_dmLoja.IBServerLoja.disconnect(); });
+    QObject* janela = m_observador ? m_observador->janela() : nullptr;
+    QString msgErro;
+    bool conectado = false;
+    m_dmLoja.cdsCfgConexao_EmailEmiPesquisa(janela, msgErro, conectado, false);
+    m_dmLoja.cdsCfgConexaoLoja01_Alimenta(janela, msgErro, conectado, false);
 }
 
 // ---------------------------------------------------------------------------

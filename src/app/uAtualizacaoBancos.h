@@ -64,6 +64,7 @@ private:
     bool gradesVisiveis(int qtConexoes) const;
     void gradesRepintar();
     void pesquisarConexaoAtual(int qtConexoes);
+    void entregaPesquisar();
     bool executarTentativa(int tentativasRestantes, const QString& filtroAnterior);
     int atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
     int executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe);

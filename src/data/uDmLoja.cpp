@@ -1,6 +1,7 @@
 #include "data/uDmLoja.h"
 
 #include "data/bibliotecaDb_Gdb.h"
+#include "data/uDmLojaEntrega.h"
 #include "data/uDmLojaTabelas.h"
 #include "data/uDmLojaXmlConfig.h"
 #include "lib/bibliotecaDB.h"
@@ -89,6 +90,7 @@ void TDmLoja::DataModuleCreate()
     DbAbrirCds(cdsCfgConexao, true);
     DbAbrirCds(cdsCfgConexaoEnviado, true);
     DbAbrirCds(cdsCfgConexaoLoja01, true);
+    cdsCfgConexaoEnviado.setIndexFieldNames(cdsCfgConexaoEnviadoOrdem());
     vXmlEnvIni();
 }
 
@@ -312,15 +314,20 @@ void TDmLoja::XmlConfigGrava(QObject* pChamadoPeloForm)
     // A narrowed list (one connection, or those with pending scripts) must
     // still write every connection, or the others would vanish from the file.
     const bool listaFiltrada = cdsCfgConexao.filtered();
+    // Months are written as runs of equal rows: in any other order one month
+    // would be split into several entries.
+    const QString ordemAnterior = cdsCfgConexaoEnviado.indexFieldNames();
 
     CdsHabilitar(pChamadoPeloForm, false);
     executarERestaurar(
         [&] {
             if (listaFiltrada)
                 cdsCfgConexao.setFiltered(false);
+            cdsCfgConexaoEnviado.setIndexFieldNames(cdsCfgConexaoEnviadoOrdem());
             XmlConfigGravarArquivo(arquivo, XmlConfigMontarDocumento(cdsCfgConexao, cdsCfgConexaoEnviado));
         },
         [&] {
+            cdsCfgConexaoEnviado.setIndexFieldNames(ordemAnterior);
             if (listaFiltrada)
                 cdsCfgConexao.setFiltered(true);
             if (linha >= 1)
@@ -352,6 +359,8 @@ void TDmLoja::XmlConfigLe(QObject*)
                 lerArqEnv(nr, arqEnv.ano, arqEnv.mes, arqEnv.listLojas);
         }
     }
+    // Opening the tables dropped the ledger's order; the file keeps it.
+    cdsCfgConexaoEnviado.setIndexFieldNames(cdsCfgConexaoEnviadoOrdem());
     cdsCfgConexao.first();
     vCdsCfgConexao_Alteracao = false;
 }
@@ -430,4 +439,113 @@ QString TDmLoja::Param01_DbVersao(QString& pMsgErro, bool& pDbConnected)
     pDbConnected = IBServerLoja.connected();
     IBServerLoja.disconnect();
     return versao;
+}
+
+// ---------------------------------------------------------------------------
+// Delivery operations
+// ---------------------------------------------------------------------------
+
+TDmLoja::OrdemLivre::OrdemLivre(TDmLoja& dm) : m_dm(dm)
+{
+    if (m_dm.m_ordemLivre++ == 0)
+        m_dm.cdsCfgConexaoEnviado.setIndexFieldNames(QString());
+}
+
+TDmLoja::OrdemLivre::~OrdemLivre()
+{
+    // An inner operation must not reorder the rows an outer one is walking.
+    if (--m_dm.m_ordemLivre == 0)
+        m_dm.cdsCfgConexaoEnviado.setIndexFieldNames(cdsCfgConexaoEnviadoOrdem());
+}
+
+bool TDmLoja::IBServerLojaEmOutroBanco() const
+{
+    const auto texto = [this](const char* nome) { return cdsCfgConexao.fieldByName(QLatin1String(nome)).asString(); };
+    return IBServerLoja.database() != DbLojaArquivo(texto("Path"))
+        || IBServerLoja.server()
+        != DbLojaServidor(texto("Servidor"), cdsCfgConexao.fieldByName(QStringLiteral("Porta")).asInteger())
+        || IBServerLoja.user() != texto("Usuario");
+}
+
+bool TDmLoja::DbLojaOperacao(QString& pMsgErro, bool& pDbConnected, bool pDesconectarAutomaticamente,
+    const std::function<bool()>& pTrabalho)
+{
+    pMsgErro.clear();
+    try {
+        const auto fim = qScopeGuard([&] {
+            pDbConnected = IBServerLoja.connected();
+            if (pDesconectarAutomaticamente)
+                IBServerLoja.disconnect();
+        });
+        // Left open by an earlier operation, it may still reach the database
+        // of another connection.
+        if (pDesconectarAutomaticamente || (IBServerLoja.connected() && IBServerLojaEmOutroBanco()))
+            IBServerLoja.disconnect();
+        IBServerLoja.connect();
+        return pTrabalho();
+    } catch (const std::exception& e) {
+        pMsgErro = errorText(e);
+        return false;
+    }
+}
+
+bool TDmLoja::cdsCfgConexao_EmailEmiPesquisa(QObject*, QString& pMsgErro, bool& pDbConnected,
+    bool pDesconectarAutomaticamente)
+{
+    return DbLojaOperacao(pMsgErro, pDbConnected, pDesconectarAutomaticamente,
+        [this] { return TDmLojaEntrega(*this).EmailEmiPesquisa(); });
+}
+
+bool TDmLoja::cdsCfgConexaoLoja01_Alimenta(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
+    bool pDesconectarAutomaticamente)
+{
+    return DbLojaOperacao(pMsgErro, pDbConnected, pDesconectarAutomaticamente, [&] {
+        return TDmLojaEntrega(*this).Loja01Alimenta()
+            && cdsCfgConexaoEnviado_NewMes(pChamadoPeloForm, pMsgErro, pDbConnected, false);
+    });
+}
+
+bool TDmLoja::cdsCfgConexaoEnviado_NewMes(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
+    bool pDesconectarAutomaticamente)
+{
+    return DbLojaOperacao(pMsgErro, pDbConnected, pDesconectarAutomaticamente, [&] {
+        return TDmLojaEntrega(*this).NewMes(pChamadoPeloForm, pMsgErro, pDbConnected);
+    });
+}
+
+bool TDmLoja::cdsCfgConexaoEnviado_Nota01PathXml(QString& pPath)
+{
+    return TDmLojaEntrega(*this).PathXml(pPath);
+}
+
+bool TDmLoja::cdsCfgConexaoEnviado_Nota01Export(QString& pMsgErro, bool& pDbConnected,
+    bool pDesconectarAutomaticamente)
+{
+    if (cdsCfgConexaoEnviado.isEmpty())
+        return true;
+    return DbLojaOperacao(pMsgErro, pDbConnected, pDesconectarAutomaticamente,
+        [&] { return TDmLojaEntrega(*this).Exportar(pMsgErro); });
+}
+
+bool TDmLoja::cdsCfgConexaoEnviado_Nota01Compactar(QString& pMsgErro, bool& pDbConnected, QString& pZipFile,
+    bool pDesconectarAutomaticamente)
+{
+    if (cdsCfgConexaoEnviado.isEmpty())
+        return true;
+    if (!TDmLojaEntrega(*this).Exportado(pMsgErro))
+        return false;
+    pZipFile.clear();
+    return DbLojaOperacao(pMsgErro, pDbConnected, pDesconectarAutomaticamente,
+        [&] { return TDmLojaEntrega(*this).Compactar(pZipFile, pMsgErro); });
+}
+
+bool TDmLoja::cdsCfgConexaoEnviado_Nota01EnviarEmail(QString& pMsgErro, bool& pDbConnected,
+    bool pDesconectarAutomaticamente)
+{
+    if (cdsCfgConexaoEnviado.isEmpty())
+        return true;
+    if (!TDmLojaEntrega(*this).Exportado(pMsgErro))
+        return false;
+    return DbLojaOperacao(pMsgErro, pDbConnected, pDesconectarAutomaticamente,
+        [&] { return TDmLojaEntrega(*this).EnviarEmail(pMsgErro); });
 }

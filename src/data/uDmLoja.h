@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 enum class TMoverPara { pParaCima, pParaBaixo };
@@ -51,6 +52,48 @@ public:
 
     // Filters the store list and the ledger to the current connection.
     void cdsCfgConexaoEnviadoFilter();
+
+    // The delivery operations on the current connection (and, for the last
+    // four, the ledger's current row). Each answers false with the reason in
+    // pMsgErro (empty when there was simply nothing to do); pDbConnected
+    // tells whether the store connection was open at the end.
+    // The sender account of the store database into the connection row.
+    bool cdsCfgConexao_EmailEmiPesquisa(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
+        bool pDesconectarAutomaticamente);
+    // The active stores into the store list, then the start month's rows.
+    bool cdsCfgConexaoLoja01_Alimenta(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
+        bool pDesconectarAutomaticamente);
+    // A start-month row for every active store without one; with automatic
+    // delivery on, the start month is exported, zipped and mailed at once.
+    bool cdsCfgConexaoEnviado_NewMes(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
+        bool pDesconectarAutomaticamente);
+    bool cdsCfgConexaoEnviado_Nota01PathXml(QString& pPath);
+    bool cdsCfgConexaoEnviado_Nota01Export(QString& pMsgErro, bool& pDbConnected, bool pDesconectarAutomaticamente);
+    bool cdsCfgConexaoEnviado_Nota01Compactar(QString& pMsgErro, bool& pDbConnected, QString& pZipFile,
+        bool pDesconectarAutomaticamente);
+    // Rebuilds the archive, then mails it; false when it was not sent.
+    bool cdsCfgConexaoEnviado_Nota01EnviarEmail(QString& pMsgErro, bool& pDbConnected,
+        bool pDesconectarAutomaticamente);
+
+    // The frame of every store operation of the delivery: pMsgErro cleared,
+    // the store connection (re)opened on the current connection, pDbConnected
+    // set and the connection closed on request at the end, and any error
+    // turned into false with its text in pMsgErro.
+    bool DbLojaOperacao(QString& pMsgErro, bool& pDbConnected, bool pDesconectarAutomaticamente,
+        const std::function<bool()>& pTrabalho);
+
+    // Operations that walk or edit the ledger keep it in insertion order
+    // while they work; the outermost one puts the usual order back.
+    class OrdemLivre {
+    public:
+        explicit OrdemLivre(TDmLoja& dm);
+        ~OrdemLivre();
+        OrdemLivre(const OrdemLivre&) = delete;
+        OrdemLivre& operator=(const OrdemLivre&) = delete;
+
+    private:
+        TDmLoja& m_dm;
+    };
 
     // Exchanges the current connection with the one pQtReg rows away, each
     // taking its ledger and store rows along; a target outside the list
@@ -105,6 +148,11 @@ private:
     void declararCfgConexao();
     void declararCfgConexaoEnviado();
     void declararCfgConexaoLoja01();
+
+    int m_ordemLivre = 0;
+
+    // The store connection was opened on another connection's database.
+    bool IBServerLojaEmOutroBanco() const;
 
     int proximoNr() const;
     void recusarPost(const MemField& campo, const QString& mensagem);

@@ -134,7 +134,7 @@ void UpdateRunFixture::writeConfig(const QList<StoreConnection>& connections)
         out << "    <Porta>" << c.porta << "</Porta>\n";
         out << "    <Usuario>" << xmlText(c.usuario) << "</Usuario>\n";
         out << "    <Senha>" << xmlText(c.senha) << "</Senha>\n";
-        out << "    <XmlGerarAutomatico>N</XmlGerarAutomatico>\n";
+        out << "    <XmlGerarAutomatico>" << xmlText(c.xmlGerarAutomatico) << "</XmlGerarAutomatico>\n";
         out << "  </Banco>\n";
     }
     out << "</Config>\n";

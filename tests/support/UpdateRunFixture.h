@@ -24,6 +24,7 @@ struct StoreConnection {
     int porta = 3050;
     QString usuario;
     QString senha; // the stored part, without [Loja] SufixoSenha
+    QString xmlGerarAutomatico = QStringLiteral("N");
 };
 
 // One row of the admin table DbVersaoAtualizado.

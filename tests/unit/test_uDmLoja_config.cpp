@@ -175,28 +175,34 @@ TEST_F(ConfigTeste, EntriesAreNumberedInFileOrder)
     EXPECT_LT(gravado.indexOf("<Nome>B<"), gravado.indexOf("<Nome>C<"));
 }
 
-TEST_F(ConfigTeste, MonthGroupsFollowTheLedgerOrder)
+TEST_F(ConfigTeste, ASaveWritesEachMonthOnceNewestFirstWhateverTheRowsOrder)
 {
     escrever(fixture("meses.xml"));
     dm.XmlConfigLe(nullptr);
-    // Both groups of April load; the empty months give no rows.
+    // Both groups of April load, shown newest month first; the empty months give no rows.
     EXPECT_EQ(enviados(), (QStringList{QStringLiteral("1|2025|4|01|N|N|N|true"),
-                              QStringLiteral("1|2025|3|01|S|S|S|true"), QStringLiteral("1|2025|4|02|S|N|N|true"),
-                              QStringLiteral("2|2025|4|05|N|N|N|true")}));
+                              QStringLiteral("1|2025|4|02|S|N|N|true"), QStringLiteral("2|2025|4|05|N|N|N|true"),
+                              QStringLiteral("1|2025|3|01|S|S|S|true")}));
     // The ledger shows the start month of the first connection.
     EXPECT_EQ(linhasVisiveis(dm.cdsCfgConexaoEnviado, {QStringLiteral("Loja")}),
               (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
 
     dm.XmlConfigGrava(&janela);
     const QByteArray gravado = lerBytes(arquivo());
-    // Rows of one month that are not adjacent stay two groups; empty months are dropped.
-    EXPECT_EQ(gravado.count("<ArqEnv>"), 4);
+    EXPECT_EQ(gravado.count("<ArqEnv>"), 3);
+    const qsizetype abril = gravado.indexOf("<Mes>4</Mes>");
+    EXPECT_LT(abril, gravado.indexOf("<Loja>01</Loja>"));
+    EXPECT_LT(gravado.indexOf("<Loja>01</Loja>"), gravado.indexOf("<Loja>02</Loja>"));
+    EXPECT_LT(gravado.indexOf("<Loja>02</Loja>"), gravado.indexOf("<Mes>3</Mes>"));
     EXPECT_FALSE(gravado.contains("<Mes>2</Mes>"));
     EXPECT_FALSE(gravado.contains("<Mes>1</Mes>"));
 
-    dm.cdsCfgConexaoEnviado.setIndexFieldNames(TDmLoja::cdsCfgConexaoEnviadoOrdem());
+    // A walk that keeps the rows in insertion order does not split a month
+    // in the file either, and keeps its own order.
+    dm.cdsCfgConexaoEnviado.setIndexFieldNames(QString());
     dm.XmlConfigGrava(&janela);
-    EXPECT_EQ(lerBytes(arquivo()).count("<ArqEnv>"), 3);
+    EXPECT_EQ(lerBytes(arquivo()), gravado);
+    EXPECT_EQ(dm.cdsCfgConexaoEnviado.indexFieldNames(), QString());
 }
 
 TEST_F(ConfigTeste, SavingANarrowedViewWritesEverythingAndRestoresTheView)
