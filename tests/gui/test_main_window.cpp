@@ -137,7 +137,7 @@ TEST_F(MainWindow, FixedSizeWindowWithTheGridsColumnsLabelsAndWidths)
         int width;
     };
     const QList<Coluna> colunas = {
-        {window->DBGrid3, 0, QStringLiteral("Nr."), 26},
+        {window->DBGrid3, 0, QStringLiteral("Nr."), -1},
         {window->DBGrid2, 0, QStringLiteral("Versão"), 93},
         {window->DBGrid4, 0, QStringLiteral(" "), 16},
         {window->DBGrid4, 1, QStringLiteral("Ano"), 37},
@@ -161,6 +161,13 @@ TEST_F(MainWindow, FixedSizeWindowWithTheGridsColumnsLabelsAndWidths)
     EXPECT_EQ(titulo(window->DBGrid2, 1), QStringLiteral("Data/Hora"));
     EXPECT_EQ(titulo(window->DBGrid4, 3), QStringLiteral("Loja"));
     EXPECT_EQ(window->DBGrid3->model()->index(0, 0).data().toString(), QStringLiteral("001"));
+    // Neither its title nor its three digits are cut.
+    EXPECT_GE(window->DBGrid3->columnWidth(0), window->DBGrid3->horizontalHeader()->sectionSizeHint(0));
+    QStyleOptionViewItem opcao;
+    opcao.initFrom(window->DBGrid3->viewport());
+    opcao.widget = window->DBGrid3;
+    EXPECT_GE(window->DBGrid3->columnWidth(0),
+        window->DBGrid3->itemDelegate()->sizeHint(opcao, window->DBGrid3->model()->index(0, 0)).width());
     EXPECT_TRUE(window->DBGrid5->isHidden());
     EXPECT_EQ(window->DBGrid4->selectionBehavior(), QAbstractItemView::SelectItems);
     EXPECT_EQ(window->DBGrid3->selectionBehavior(), QAbstractItemView::SelectRows);
