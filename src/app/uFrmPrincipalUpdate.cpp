@@ -18,6 +18,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QtMath>
 #include <QScreen>
 #include <QStyle>
 
@@ -86,6 +88,13 @@ void alinharAEsquerdaDe(const QWidget* fixo, QWidget* controle, bool centrarNaAl
 {
     controle->move(fixo->x() - controle->width() - 2,
         centrarNaAltura ? fixo->y() + fixo->height() / 2 - controle->height() / 2 : controle->y());
+}
+
+// The normal glyph of a two-glyph picture (normal and disabled side by side).
+QPixmap primeiroGlifo(TNomeImagem imagem)
+{
+    const QPixmap figura = ImageDinamico(imagem);
+    return NomeImagemNumGlyphs(imagem) == 2 ? figura.copy(0, 0, figura.width() / 2, figura.height()) : figura;
 }
 
 // At 26 pixels "Nr." and "001" were cut to "0...": the column takes what its
@@ -174,13 +183,16 @@ void TFrmPrincipal::montarImagens()
     Image5->setPixmap(ImageLateral(TImagemLateral::Scripts));
     Image6->setPixmap(ImageLateral(TImagemLateral::EntregasXml));
     Image1->setPixmap(ImageDinamico(TNomeImagem::EMail));
-    Image2->setPixmap(ImageDinamico(TNomeImagem::BtnParametroSistema));
+    Image2->setPixmap(primeiroGlifo(TNomeImagem::BtnParametroSistema));
 
-    // The bar picture stretched under the menu buttons.
+    // The bar picture stretched under the menu buttons, in device pixels so
+    // that a scaled screen gets the whole width.
+    const qreal escala = devicePixelRatioF();
+    QPixmap barra = ImageDinamico(TNomeImagem::PNL_BARRA).scaled(qCeil(width() * escala),
+        qCeil(pnlMenu->maximumHeight() * escala), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    barra.setDevicePixelRatio(escala);
     QPalette paleta = pnlMenu->palette();
-    paleta.setBrush(QPalette::Window,
-        ImageDinamico(TNomeImagem::PNL_BARRA).scaled(width(), pnlMenu->maximumHeight(), Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation));
+    paleta.setBrush(QPalette::Window, barra);
     pnlMenu->setPalette(paleta);
     pnlMenu->setAutoFillBackground(true);
 
@@ -213,8 +225,13 @@ void TFrmPrincipal::pintarMenu()
         " border-bottom: 3px solid #F5B82E; }");
     for (QToolButton* botao : {btnAtualizacao, btnConfig}) {
         botao->setIconSize(QSize(32, 32));
+        // Coloured pictures drown in the bar's blue; white outlines read.
+        QPixmap figura = botao->icon().pixmap(botao->iconSize(), devicePixelRatioF());
+        QPainter pintor(&figura);
+        pintor.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        pintor.fillRect(figura.rect(), QColor(0xF4, 0xF7, 0xFB));
+        pintor.end();
         QIcon icone;
-        const QPixmap figura = botao->icon().pixmap(botao->iconSize());
         icone.addPixmap(figura, QIcon::Normal);
         icone.addPixmap(figura, QIcon::Disabled);
         botao->setIcon(icone);
