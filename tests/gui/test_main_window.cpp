@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -368,6 +369,29 @@ TEST_F(MainWindow, CtrlDeleteIsSwallowedInTheReadOnlyGridsOnly)
     QTest::keyClick(window->DBGrid3, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(conexoes().recordCount(), antes);
     EXPECT_TRUE(screen.host.shown.isEmpty());
+}
+
+// A mnemonic used twice only moves the focus between its buttons.
+TEST_F(MainWindow, EachPagesMnemonicsAreUnique)
+{
+    const QList<QWidget*> menu = {window->btnAtualizacao, window->btnConfig};
+    for (QWidget* pagina : {window->Notebook1->widget(0), window->Notebook1->widget(1)}) {
+        SCOPED_TRACE(pagina->objectName().toStdString());
+        QMap<QChar, QString> usadas;
+        QList<QAbstractButton*> botoes = pagina->findChildren<QAbstractButton*>();
+        for (QWidget* w : menu)
+            botoes.append(static_cast<QAbstractButton*>(w));
+        for (const QAbstractButton* botao : botoes) {
+            const qsizetype e = botao->text().indexOf(QLatin1Char('&'));
+            if (e < 0 || e + 1 >= botao->text().size())
+                continue;
+            const QChar letra = botao->text().at(e + 1).toLower();
+            EXPECT_FALSE(usadas.contains(letra))
+                << botao->objectName().toStdString() << " and " << usadas.value(letra).toStdString();
+            usadas.insert(letra, botao->objectName());
+        }
+        EXPECT_GE(usadas.size(), 4);
+    }
 }
 
 TEST_F(MainWindow, UpAndDownMoveTheCurrentConnection)
