@@ -16,7 +16,7 @@ install(CODE "
 install(FILES packaging/pelstrom.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES src/lib/widgets/imagens/logotipo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME pelstrom.svg)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelstrom)
 
 # The service names the installed program, wherever the prefix puts it.
 set(PELSTROM_UNIT_DIR lib/systemd/system)

@@ -36,13 +36,13 @@ check_files() {
     local f
     for f in usr/lib/pelstrom/pelstrom usr/lib/pelstrom/Pelstrom.ini usr/bin/pelstrom \
         usr/share/applications/pelstrom.desktop usr/share/icons/hicolor/scalable/apps/pelstrom.svg \
-        lib/systemd/system/pelstrom.service lib/systemd/system/pelstrom.timer; do
+        usr/lib/systemd/system/pelstrom.service usr/lib/systemd/system/pelstrom.timer; do
         [ -e "$work/root/$f" ] || fail "the package lacks /$f"
     done
     [ "$(readlink "$work/root/usr/bin/pelstrom")" = "../lib/pelstrom/pelstrom" ] || fail "/usr/bin/pelstrom is not a link to the program"
-    grep -q '^ExecStart=/usr/bin/pelstrom A$' "$work/root/lib/systemd/system/pelstrom.service" \
+    grep -q '^ExecStart=/usr/bin/pelstrom A$' "$work/root/usr/lib/systemd/system/pelstrom.service" \
         || fail "the service does not run /usr/bin/pelstrom A"
-    grep -q '^User=pelstrom$' "$work/root/lib/systemd/system/pelstrom.service" || fail "the service runs as root"
+    grep -q '^User=pelstrom$' "$work/root/usr/lib/systemd/system/pelstrom.service" || fail "the service runs as root"
     grep -Eq '^Depends:.*libfbclient2' "$work/control/control" || fail "the package does not depend on libfbclient2"
     grep -Eq '^Depends:.*libqt6core6' "$work/control/control" || fail "the package does not declare its Qt libraries"
 }
@@ -50,8 +50,8 @@ check_files() {
 check_units() {
     local out
     # The units name /usr/bin/pelstrom, which only exists once installed.
-    out="$(systemd-analyze verify "$work/root/lib/systemd/system/pelstrom.timer" \
-        "$work/root/lib/systemd/system/pelstrom.service" 2>&1 | grep -v 'is not executable\|No such file or directory' || true)"
+    out="$(systemd-analyze verify "$work/root/usr/lib/systemd/system/pelstrom.timer" \
+        "$work/root/usr/lib/systemd/system/pelstrom.service" 2>&1 | grep -v 'is not executable\|No such file or directory' || true)"
     [ -z "$out" ] || fail "systemd-analyze: $out"
 }
 
@@ -96,6 +96,10 @@ check_user_folder() {
     [ "$(stat -c %a "$ini")" = 600 ] || fail "the user's settings are readable by others"
 }
 
+if [ -z "${PELSTROM_FB_HOST:-}" ]; then
+    # shellcheck source=scripts/firebird-start.sh
+    source "$root/scripts/firebird-start.sh" >/dev/null || fail "the Firebird server did not start"
+fi
 build_package
 check_files
 check_units
