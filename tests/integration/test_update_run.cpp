@@ -279,17 +279,21 @@ TEST_F(UpdateRunTest, UnusableSettingsEndTheRunBeforeAnyDatabaseIsTouched)
         QDir(ini).removeRecursively();
         QFile::remove(ini);
         c.prepare();
+        // Without a display the window's error box is told on standard error.
+        for (const QStringList& arguments : {QStringList{QStringLiteral("A")},
+                 QStringList{QStringLiteral("A"), QStringLiteral("SHOW")}}) {
+            SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+            const ProgramRun run = runProgram(arguments);
 
-        const ProgramRun run = runProgram({QStringLiteral("A")});
-
-        EXPECT_TRUE(run.endedByItself);
-        EXPECT_FALSE(run.crashed);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.standardError.contains(QStringLiteral("[Erro] "))) << run.standardError.toStdString();
-        EXPECT_TRUE(run.standardError.contains(c.message)) << run.standardError.toStdString();
-        EXPECT_EQ(storeVersion(*store), QStringLiteral("2025.12"));
-        EXPECT_TRUE(resultRows().isEmpty());
-        EXPECT_TRUE(sqlLogs().isEmpty());
+            EXPECT_TRUE(run.endedByItself);
+            EXPECT_FALSE(run.crashed);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.standardError.contains(QStringLiteral("[Erro] "))) << run.standardError.toStdString();
+            EXPECT_EQ(run.standardError.count(c.message), 1) << run.standardError.toStdString();
+            EXPECT_EQ(storeVersion(*store), QStringLiteral("2025.12"));
+            EXPECT_TRUE(resultRows().isEmpty());
+            EXPECT_TRUE(sqlLogs().isEmpty());
+        }
     }
 }
 
