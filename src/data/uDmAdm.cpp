@@ -45,7 +45,8 @@ bool TDmAdm::DbVersao_Pesquisar(int pDbNr, const QString& pDbNome, const QString
     std::unique_ptr<FbQuery> query;
     CriaQuery(IBServerAdm, query, nullptr);
     const QString sql = QStringLiteral("select ") + QString::number(pDbNr) + QStringLiteral(" as DbNr, ")
-        + DbTextoParaSqlAsp(pDbNome) + QStringLiteral(" as DbNome, v.Versao, v.DataHora, v.Ativo, v.Script\r\n") + QStringLiteral("from DbVersao v\r\n")
+        + DbTextoParaSqlAsp(pDbNome) + QStringLiteral(" as DbNome, v.Versao, v.DataHora, v.Ativo, v.Script\r\n")
+        + QStringLiteral("from DbVersao v\r\n")
         + QStringLiteral("where (v.Ativo='S')\r\n")
         + ifthen(pUltimaVersao.isEmpty(), QString(),
             QStringLiteral("  and (v.versao>") + DbTextoParaSqlAsp(pUltimaVersao) + QStringLiteral(")\r\n"))
@@ -64,9 +65,7 @@ void TDmAdm::trocarConexoes(int nrA, int nrB)
 {
     // Every row, not only the current connection's.
     cdsDbVersao.setMasterSource(nullptr, {}, {});
-    const auto religar = qScopeGuard([this] {
-        ligarAConexao();
-    });
+    const auto religar = qScopeGuard([this] { ligarAConexao(); });
     MemField& dbNr = cdsDbVersao.fieldByName(QStringLiteral("DbNr"));
     for (cdsDbVersao.first(); !cdsDbVersao.eof(); cdsDbVersao.next()) {
         const int nr = dbNr.asInteger();
