@@ -104,7 +104,7 @@ void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes)
     if (gradesVisiveis(qtConexoes))
         gradesRepintar();
     if (conectado)
-        m_dmAdm.DbVersao_Pesquisar(nome, versao, posicao == 1);
+        m_dmAdm.DbVersao_Pesquisar(numeroDaConexao(), nome, versao, posicao == 1);
     conexoes.edit();
     conexoes.fieldByName(QStringLiteral("MsgErro")).setAsString(msgErro);
     conexoes.fieldByName(QStringLiteral("QtPelstrom")).setAsInteger(m_dmAdm.cdsDbVersao.recordCount());

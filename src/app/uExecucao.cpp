@@ -6,6 +6,7 @@
 #include "lib/bibliotecaFormsDialogs.h"
 #include "lib/bibliotecaWindows.h"
 #include "platform/AppFolder.h"
+#include "platform/Settings.h"
 #include "platform/SilentAbort.h"
 #include "platform/TravaExecucao.h"
 
@@ -17,6 +18,19 @@ bool vExecucaoComFalhas = false;
 void escreverNoErroPadrao(const QString& linha)
 {
     std::fprintf(stderr, "%s\n", linha.toLocal8Bit().constData());
+}
+
+// Without the public address no result row can be written, so every script
+// applied would be undone again.
+QString problemaDoIpEcho()
+{
+    try {
+        WinIpInternet();
+        return {};
+    } catch (const std::exception& e) {
+        return QStringLiteral("A página de IP \"%1\" ([Internet] IpEcho) não respondeu: %2")
+            .arg(settings().ipEcho, errorText(e));
+    }
 }
 }
 
@@ -41,6 +55,17 @@ TFrmPrincipalTela IniciarDados(QObject* pChamadoPeloForm)
         DmLoja->XmlConfigLe(nullptr);
     return ifthen(DmLoja->XmlConfigArquivoExiste(pChamadoPeloForm, true), TFrmPrincipalTela::tDbAtualizacao,
         TFrmPrincipalTela::tConfig);
+}
+
+bool ConfiguracoesUtilizaveis(bool pVerificarIpEcho)
+{
+    QString problema = settingsProblem();
+    if (problema.isEmpty() && pVerificarIpEcho)
+        problema = problemaDoIpEcho();
+    if (problema.isEmpty())
+        return true;
+    Erro(problema + QStringLiteral("\r\nNenhum banco será atualizado até que isso seja corrigido."));
+    return false;
 }
 
 int CodigoDeSaida(bool iniciouAteOFim)
@@ -80,6 +105,8 @@ int ExecutarSemTela()
     TravaExecucao trava;
     if (!TravarExecucaoAutomatica(trava))
         return csOutraExecucao;
+    if (!ConfiguracoesUtilizaveis(true))
+        return csEncerradaAntes;
     TDadosPrograma dados;
     TAtualizacaoBancos atualizacao(dados.loja, dados.adm);
     const bool iniciouAteOFim = runGuarded([&atualizacao] {

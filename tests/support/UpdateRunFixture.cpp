@@ -209,6 +209,7 @@ ProgramRun UpdateRunFixture::finishProgram(int timeLimitMs)
     run.crashed = process_->exitStatus() == QProcess::CrashExit;
     run.exitCode = process_->exitCode();
     run.standardError = QString::fromUtf8(process_->readAllStandardError());
+    run.standardOutput = process_->readAllStandardOutput();
     process_.reset();
     return run;
 }

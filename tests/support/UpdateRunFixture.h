@@ -46,6 +46,7 @@ struct ProgramRun {
     bool crashed = false;
     int exitCode = -1;
     QString standardError;
+    QByteArray standardOutput;
 };
 
 // Rows of a select on a test database, values by upper-case column name.
