@@ -15,9 +15,9 @@ out="${PELSTROM_SHOTS_OUT:-$root/docs/screenshots}"
 # shellcheck source=scripts/demo-lib.sh
 source "$root/scripts/demo-lib.sh"
 
-STORE_NAMES=("Loja Centro" "Loja Norte" "Loja Sul")
-STORE_FOLDERS=(loja-centro loja-norte loja-sul)
-STORE_VERSIONS=("2026.03" "2026.01" "")
+STORE_NAMES=("Loja Centro" "Loja Norte" "Loja Sul" "Loja Oeste")
+STORE_FOLDERS=(loja-centro loja-norte loja-sul loja-oeste)
+STORE_VERSIONS=("2026.03" "2026.01" "" "2025.12")
 CURRENT="Loja Norte"
 # Gerado, Compactado, Enviado of the stores 01 to 04 of the ledger month.
 LEDGER_STATES=("N N N" "S N N" "S S N" "S S S")

@@ -64,7 +64,11 @@ TEST(IniFile, ValuesAreReadLiterallyToTheEndOfTheLine)
     const Case cases[] = {
         {"semicolon and comma", "[Adm]\nSenha=ab;cd,ef\n", QStringLiteral("ab;cd,ef")},
         {"hash and equals", "[Adm]\nSenha=a#b=c\n", QStringLiteral("a#b=c")},
-        {"quotes kept", "[Adm]\nSenha=\"x;y\"\n", QStringLiteral("\"x;y\"")},
+        {"enclosing double quotes dropped", "[Adm]\nSenha=\"x;y\"\n", QStringLiteral("x;y")},
+        {"enclosing single quotes dropped", "[Adm]\nSenha='x y'\n", QStringLiteral("x y")},
+        {"quotes inside kept", "[Adm]\nSenha=a\"b\"\n", QStringLiteral("a\"b\"")},
+        {"unmatched quotes kept", "[Adm]\nSenha=\"x'\n", QStringLiteral("\"x'")},
+        {"a lone quote kept", "[Adm]\nSenha=\"\n", QStringLiteral("\"")},
         {"blanks around key and value", "[Adm]\n  Senha \t=  x y \t\n", QStringLiteral("x y")},
         {"CRLF lines", "[Adm]\r\nSenha=abc\r\nUsuario=u\r\n", QStringLiteral("abc")},
         {"no final line break", "[Adm]\nSenha=abc", QStringLiteral("abc")},
