@@ -7,7 +7,9 @@
 #include "lib/bibliotecaWindows.h"
 #include "platform/AppFolder.h"
 #include "platform/SilentAbort.h"
+#include "platform/StopSignals.h"
 #include "platform/TravaExecucao.h"
+#include "platform/firebird/FbWatchdog.h"
 
 #include <cstdio>
 
@@ -46,7 +48,7 @@ TFrmPrincipalTela IniciarDados(QObject* pChamadoPeloForm)
 int CodigoDeSaida(bool iniciouAteOFim)
 {
     const bool erroEncerrou = !iniciouAteOFim && !terminationRequested();
-    if (erroEncerrou || terminationAfterError())
+    if (erroEncerrou || terminationAfterError() || FbWatchdog::stopped())
         return csEncerradaAntes;
     return vExecucaoComFalhas ? csLojasComFalha : csConcluida;
 }
@@ -75,16 +77,31 @@ void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao)
     Abort();
 }
 
+namespace {
+// Tests shorten the pause before the second attempt; the product keeps its own.
+void pausaDoAmbiente(TAtualizacaoBancos& atualizacao)
+{
+    bool numero = false;
+    const int pausaMs = qEnvironmentVariableIntValue("PELSTROM_PAUSA_NOVA_TENTATIVA_MS", &numero);
+    if (numero && pausaMs >= 0)
+        atualizacao.pausaAntesDaNovaTentativaMs = pausaMs;
+}
+}
+
 int ExecutarSemTela()
 {
+    installStopSignals();
     TravaExecucao trava;
     if (!TravarExecucaoAutomatica(trava))
         return csOutraExecucao;
     TDadosPrograma dados;
     TAtualizacaoBancos atualizacao(dados.loja, dados.adm);
+    pausaDoAmbiente(atualizacao);
     const bool iniciouAteOFim = runGuarded([&atualizacao] {
         IniciarDados(nullptr);
         ExecutarAutomaticoEEncerrar(atualizacao);
     });
+    if (FbWatchdog::stopped())
+        escreverNoErroPadrao(FbWatchdog::stopLine());
     return CodigoDeSaida(iniciouAteOFim);
 }

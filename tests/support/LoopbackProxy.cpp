@@ -89,6 +89,12 @@ void LoopbackProxy::cut()
     thread_.join();
 }
 
+void LoopbackProxy::cutLinks()
+{
+    cutLinks_ = true;
+    wake();
+}
+
 void LoopbackProxy::freeze()
 {
     frozen_ = true;
@@ -142,6 +148,11 @@ void LoopbackProxy::run()
         if (fds[0].revents & POLLIN) {
             char drained[64];
             [[maybe_unused]] const ssize_t n = ::read(wakeFds_[0], drained, sizeof drained);
+            if (cutLinks_.exchange(false)) {
+                for (auto& link : links)
+                    closeBoth(link, how_);
+                links.clear();
+            }
             continue;
         }
         if (fds[1].revents & POLLIN)

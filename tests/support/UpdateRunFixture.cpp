@@ -198,6 +198,12 @@ bool UpdateRunFixture::programRunning() const
     return process_->state() != QProcess::NotRunning;
 }
 
+void UpdateRunFixture::terminateProgram()
+{
+    if (process_)
+        process_->terminate();
+}
+
 ProgramRun UpdateRunFixture::finishProgram(int timeLimitMs)
 {
     ProgramRun run;

@@ -86,6 +86,8 @@ protected:
     ProgramRun runProgram(const QStringList& arguments, int timeLimitMs = 60000);
     void startProgram(const QStringList& arguments);
     bool programRunning() const;
+    // SIGTERM, as a scheduler or systemd stops a job.
+    void terminateProgram();
     ProgramRun finishProgram(int timeLimitMs);
 
     QList<ResultRow> resultRows() const;
