@@ -144,8 +144,10 @@ void FbQuery::fetchCursor(FbTransaction& transaction)
     });
     QByteArray message(static_cast<qsizetype>(reader_->messageLength()), '\0');
     auto* buffer = reinterpret_cast<unsigned char*>(message.data());
-    while (cursor->fetchNext(status.get(), buffer) == Firebird::IStatus::RESULT_OK)
+    while (cursor->fetchNext(status.get(), buffer) == Firebird::IStatus::RESULT_OK) {
         rows_.append(reader_->read(buffer, connection.attachment(), transaction.handle()));
+        status.watchAgain();
+    }
     status.check(connection.codec());
     cursor->close(status.get()); // releases the cursor when it succeeds
     status.check(connection.codec());

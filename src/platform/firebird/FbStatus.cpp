@@ -26,6 +26,14 @@ FbStatus::~FbStatus()
     status_->dispose();
 }
 
+void FbStatus::watchAgain()
+{
+    if (!watched_)
+        return;
+    FbWatchdog::callFinished(watched_);
+    FbWatchdog::callStarting(watched_, watched_->silenceLimit());
+}
+
 bool FbStatus::failed() const
 {
     return (wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0;

@@ -21,6 +21,10 @@ public:
 
     Firebird::CheckStatusWrapper* get() { return &wrapper_; }
 
+    // The next call waits afresh (one fetch of many): the limit is for
+    // silence, not for the sum of the calls.
+    void watchAgain();
+
     bool failed() const;
     FbError error(const FbTextCodec& codec) const;
     // Throws the error of the last failed call, if any.
