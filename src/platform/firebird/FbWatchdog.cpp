@@ -277,8 +277,8 @@ QString stopLine()
     const int signalNumber = stopSignal;
     const char* name = signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : nullptr;
     const QString signalName = name ? QString::fromLatin1(name) : QString::number(signalNumber);
-    return QStringLiteral("Pelstrom: execução interrompida (%1); o trabalho em andamento no banco foi desfeito "
-                          "e os bancos restantes não foram atualizados.")
+    return QStringLiteral("Pelstrom: execução interrompida (%1); o trabalho em andamento no banco não foi "
+                          "confirmado (o servidor o desfaz) e os bancos restantes não foram atualizados.")
         .arg(signalName);
 }
 
