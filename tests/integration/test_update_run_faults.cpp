@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -212,27 +213,30 @@ TEST_F(UpdateRunFaultTest, StoreCommitLostAfterTheResultRowIsRecordedAsNotUpdate
 
 TEST_F(UpdateRunFaultTest, StopSignalDuringAFrozenCallEndsTheRunAndUndoesTheStore)
 {
-    const auto store = newStore(kAntiga);
-    const auto healthy = newStore(kAntiga);
-    LoopbackProxy proxy(server_.port.toInt());
-    RowLock lock = lockParam01(*store);
-    configureFaultyThenHealthy(*store, *healthy, proxy, 600); // the limit is not what ends this run
+    for (const auto& [signalNumber, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        const auto store = newStore(kAntiga);
+        const auto healthy = newStore(kAntiga);
+        LoopbackProxy proxy(server_.port.toInt());
+        RowLock lock = lockParam01(*store);
+        configureFaultyThenHealthy(*store, *healthy, proxy, 600); // the limit is not what ends this run
 
-    startAndWaitForTheScript(*store);
-    proxy.freeze();
-    terminateProgram();
-    const ProgramRun run = finishProgram(kSafetyNetMs);
+        startAndWaitForTheScript(*store);
+        proxy.freeze();
+        signalProgram(signalNumber);
+        const ProgramRun run = finishProgram(kSafetyNetMs);
 
-    EXPECT_TRUE(run.endedByItself);
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardError.contains(QStringLiteral("execução interrompida (SIGTERM)")))
-        << run.standardError.toStdString();
-    proxy.cut(); // the server drops the frozen attachment and its work
-    lock.release();
-    EXPECT_EQ(storeVersion(*store), kAntiga);
-    EXPECT_EQ(selectValue(*store, QStringLiteral("select Nfe_Email from Param01")).toInt(), 0);
-    EXPECT_EQ(storeVersion(*healthy), kAntiga) << "the run went on after the signal";
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QStringLiteral("execução interrompida (%1)").arg(QLatin1String(name))))
+            << run.standardError.toStdString();
+        proxy.cut(); // the server drops the frozen attachment and its work
+        lock.release();
+        EXPECT_EQ(storeVersion(*store), kAntiga);
+        EXPECT_EQ(selectValue(*store, QStringLiteral("select Nfe_Email from Param01")).toInt(), 0);
+        EXPECT_EQ(storeVersion(*healthy), kAntiga) << "the run went on after the signal";
+    }
 }
 
 // An admin server that never answers, or goes silent once connected, ends

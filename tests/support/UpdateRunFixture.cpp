@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -198,10 +199,10 @@ bool UpdateRunFixture::programRunning() const
     return process_->state() != QProcess::NotRunning;
 }
 
-void UpdateRunFixture::terminateProgram()
+void UpdateRunFixture::signalProgram(int signalNumber)
 {
-    if (process_)
-        process_->terminate();
+    if (process_ && process_->processId() > 0)
+        ::kill(static_cast<pid_t>(process_->processId()), signalNumber);
 }
 
 ProgramRun UpdateRunFixture::finishProgram(int timeLimitMs)

@@ -86,8 +86,8 @@ protected:
     ProgramRun runProgram(const QStringList& arguments, int timeLimitMs = 60000);
     void startProgram(const QStringList& arguments);
     bool programRunning() const;
-    // SIGTERM, as a scheduler or systemd stops a job.
-    void terminateProgram();
+    // A signal to the running program (SIGTERM: how a scheduler or systemd stops a job).
+    void signalProgram(int signalNumber);
     ProgramRun finishProgram(int timeLimitMs);
 
     QList<ResultRow> resultRows() const;
