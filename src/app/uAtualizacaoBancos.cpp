@@ -10,9 +10,12 @@
 #include "platform/SilentAbort.h"
 #include "platform/firebird/FbQuery.h"
 #include "platform/firebird/FbTransaction.h"
+#include "platform/firebird/FbWatchdog.h"
 #include "platform/ui/Ui.h"
 
 #include <QThread>
+
+#include <algorithm>
 
 TAtualizacaoBancos::TAtualizacaoBancos(TDmLoja& dmLoja, TDmAdm& dmAdm) : m_dmLoja(dmLoja), m_dmAdm(dmAdm) {}
 
@@ -173,7 +176,7 @@ bool TAtualizacaoBancos::executarTentativa(int tentativasRestantes, const QStrin
     int qtErros = 0;
     const int qtConexoes = conexoes.recordCount();
     conexoes.first();
-    while (!conexoes.eof()) {
+    while (!conexoes.eof() && !FbWatchdog::stopped()) {
         if (conexoes.fieldByName(QStringLiteral("MsgErro")).asString().trimmed().isEmpty())
             qtErros += atualizarConexaoAtual(*transacao, *vQueryExe, qtConexoes);
         processados.append(QString::number(conexoes.fieldByName(QStringLiteral("Nr")).asInteger()));
@@ -181,6 +184,8 @@ bool TAtualizacaoBancos::executarTentativa(int tentativasRestantes, const QStrin
             m_observador->gradeScriptsRepintar();
         conexoes.next();
     }
+    if (FbWatchdog::stopped())
+        return false;
     if (processados.isEmpty())
         return true; // an empty view: nothing was touched, nothing to search again
     DbCdsFilter(conexoes, QStringLiteral("(Nr in (") + processados.join(QStringLiteral(", ")) + QStringLiteral("))"));
@@ -189,11 +194,19 @@ bool TAtualizacaoBancos::executarTentativa(int tentativasRestantes, const QStrin
         DbPesquisarScript();
         return true;
     }
-    QThread::msleep(pausaAntesDaNovaTentativaMs);
-    if (!DbPesquisarScript())
+    if (!pausarAntesDaNovaTentativa() || !DbPesquisarScript())
         return false;
     DbCdsFilter(conexoes, filtroAnterior);
     return DbAtualizar(tentativasRestantes);
+}
+
+// A stop signal cuts the pause short: answers false then.
+bool TAtualizacaoBancos::pausarAntesDaNovaTentativa() const
+{
+    constexpr int passoMs = 100;
+    for (int esperado = 0; esperado < pausaAntesDaNovaTentativaMs && !FbWatchdog::stopped(); esperado += passoMs)
+        QThread::msleep(std::min(passoMs, pausaAntesDaNovaTentativaMs - esperado));
+    return !FbWatchdog::stopped();
 }
 
 namespace {

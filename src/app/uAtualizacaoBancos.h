@@ -66,6 +66,7 @@ private:
     void pesquisarConexaoAtual(int qtConexoes);
     void entregaPesquisar();
     bool executarTentativa(int tentativasRestantes, const QString& filtroAnterior);
+    bool pausarAntesDaNovaTentativa() const;
     int atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
     int executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe);
     void restaurarConexoes(const QString& filtro, int registro);

@@ -8,7 +8,9 @@
 #include "platform/AppFolder.h"
 #include "platform/Settings.h"
 #include "platform/SilentAbort.h"
+#include "platform/StopSignals.h"
 #include "platform/TravaExecucao.h"
+#include "platform/firebird/FbWatchdog.h"
 
 #include <cstdio>
 
@@ -71,7 +73,7 @@ bool ConfiguracoesUtilizaveis(bool pVerificarIpEcho)
 int CodigoDeSaida(bool iniciouAteOFim)
 {
     const bool erroEncerrou = !iniciouAteOFim && !terminationRequested();
-    if (erroEncerrou || terminationAfterError())
+    if (erroEncerrou || terminationAfterError() || FbWatchdog::stopped())
         return csEncerradaAntes;
     return vExecucaoComFalhas ? csLojasComFalha : csConcluida;
 }
@@ -100,8 +102,20 @@ void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao)
     Abort();
 }
 
+namespace {
+// Tests shorten the pause before the second attempt; the product keeps its own.
+void pausaDoAmbiente(TAtualizacaoBancos& atualizacao)
+{
+    bool numero = false;
+    const int pausaMs = qEnvironmentVariableIntValue("PELSTROM_PAUSA_NOVA_TENTATIVA_MS", &numero);
+    if (numero && pausaMs >= 0)
+        atualizacao.pausaAntesDaNovaTentativaMs = pausaMs;
+}
+}
+
 int ExecutarSemTela()
 {
+    installStopSignals();
     TravaExecucao trava;
     if (!TravarExecucaoAutomatica(trava))
         return csOutraExecucao;
@@ -109,9 +123,12 @@ int ExecutarSemTela()
         return csEncerradaAntes;
     TDadosPrograma dados;
     TAtualizacaoBancos atualizacao(dados.loja, dados.adm);
+    pausaDoAmbiente(atualizacao);
     const bool iniciouAteOFim = runGuarded([&atualizacao] {
         IniciarDados(nullptr);
         ExecutarAutomaticoEEncerrar(atualizacao);
     });
+    if (FbWatchdog::stopped())
+        escreverNoErroPadrao(FbWatchdog::stopLine());
     return CodigoDeSaida(iniciouAteOFim);
 }

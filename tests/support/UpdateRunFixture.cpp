@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -196,6 +197,12 @@ bool UpdateRunFixture::programRunning() const
         return false;
     process_->waitForFinished(0);
     return process_->state() != QProcess::NotRunning;
+}
+
+void UpdateRunFixture::signalProgram(int signalNumber)
+{
+    if (process_ && process_->processId() > 0)
+        ::kill(static_cast<pid_t>(process_->processId()), signalNumber);
 }
 
 ProgramRun UpdateRunFixture::finishProgram(int timeLimitMs)
