@@ -165,8 +165,9 @@ TEST(BusyWindowHost, WithoutTheStyledWindowThePlainOneShows)
     setBusyWindowFactory(nullptr);
 }
 
-// Pictures for the documentation: run with PELSTROM_SCREENSHOT_DIR set, on
-// the offscreen platform or under Xvfb.
+// Pictures for the documentation, left out of the suite (a skipped case would
+// mark the whole file skipped): run with --gtest_also_run_disabled_tests and
+// PELSTROM_SCREENSHOT_DIR set, on the offscreen platform or under Xvfb.
 namespace {
 
 QImage folhaDeImagens()
@@ -199,7 +200,7 @@ QImage folhaDeImagens()
 
 } // namespace
 
-TEST_F(Aguarde, ScreenshotsForTheDocumentation)
+TEST_F(Aguarde, DISABLED_ScreenshotsForTheDocumentation)
 {
     const QString pasta = qEnvironmentVariable("PELSTROM_SCREENSHOT_DIR");
     if (pasta.isEmpty())
