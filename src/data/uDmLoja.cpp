@@ -423,21 +423,26 @@ void TDmLoja::IBServerLojaBeforeConnect(FbConnection& Sender)
 
 QString TDmLoja::Param01_DbVersao(QString& pMsgErro, bool& pDbConnected)
 {
+    return DbLojaVersaoLer(IBServerLoja, false, pMsgErro, pDbConnected);
+}
+
+QString DbLojaVersaoLer(FbConnection& pConexao, bool pThread, QString& pMsgErro, bool& pDbConnected)
+{
     QString versao;
     pMsgErro.clear();
     try {
-        IBServerLoja.disconnect();
-        IBServerLoja.connect();
+        pConexao.disconnect();
+        pConexao.connect();
         std::unique_ptr<FbQuery> query;
-        CriaQuery(IBServerLoja, query, nullptr);
+        CriaQuery(pConexao, query, nullptr);
         if (DbFbExisteField(*query, QStringLiteral("Param01"), QStringLiteral("DbVersao"))
-            && DbQryAbrir(*query, QStringLiteral("select DbVersao from Param01"), false, false, false, true))
+            && DbQryAbrir(*query, QStringLiteral("select DbVersao from Param01"), false, pThread, false, true))
             versao = query->value(QStringLiteral("DbVersao")).toString();
     } catch (const std::exception& e) {
         pMsgErro = QString::fromUtf8(e.what());
     }
-    pDbConnected = IBServerLoja.connected();
-    IBServerLoja.disconnect();
+    pDbConnected = pConexao.connected();
+    pConexao.disconnect();
     return versao;
 }
 

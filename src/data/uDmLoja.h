@@ -18,6 +18,10 @@ enum class TMoverPara { pParaCima, pParaBaixo };
 QString DbLojaServidor(const QString& pServidor, int pPorta);
 // The store database file inside the configured folder.
 QString DbLojaArquivo(const QString& pPath);
+// The schema version a store database records (empty when unknown), read on
+// a connection already set up for it, which is closed again. Never raises: a
+// failure ends up in pMsgErro. pThread: called off the main thread.
+QString DbLojaVersaoLer(FbConnection& pConexao, bool pThread, QString& pMsgErro, bool& pDbConnected);
 
 // Store data module: the connection list, the delivery ledger and the store
 // list, and the configuration file that keeps the first two between runs.

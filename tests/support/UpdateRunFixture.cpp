@@ -114,6 +114,8 @@ void UpdateRunFixture::writeIni(const QString& ipEcho, const QString& admServido
     ini.setValue(QStringLiteral("Loja/SufixoSenha"), server_.password.right(kSuffixLength));
     ini.setValue(QStringLiteral("Pastas/Raiz"), rootFolder());
     ini.setValue(QStringLiteral("Internet/IpEcho"), ipEcho);
+    for (auto i = iniExtra_.cbegin(); i != iniExtra_.cend(); ++i)
+        ini.setValue(i.key(), i.value());
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw std::runtime_error("cannot write Pelstrom.ini");
@@ -209,6 +211,7 @@ ProgramRun UpdateRunFixture::finishProgram(int timeLimitMs)
     run.crashed = process_->exitStatus() == QProcess::CrashExit;
     run.exitCode = process_->exitCode();
     run.standardError = QString::fromUtf8(process_->readAllStandardError());
+    run.standardOutput = QString::fromUtf8(process_->readAllStandardOutput());
     process_.reset();
     return run;
 }

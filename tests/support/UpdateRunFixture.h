@@ -46,6 +46,7 @@ struct ProgramRun {
     bool crashed = false;
     int exitCode = -1;
     QString standardError;
+    QString standardOutput;
 };
 
 // Rows of a select on a test database, values by upper-case column name.
@@ -91,6 +92,8 @@ protected:
     QList<ResultRow> resultRows() const;
     QString storeVersion(const FbTestDatabase& store) const;
 
+    // Further "Section/Key" values written by writeIni.
+    QMap<QString, QString> iniExtra_;
     // Added to the program's environment (which has no display).
     QMap<QString, QString> programEnvironment_;
 
