@@ -68,7 +68,7 @@ void TAtualizacaoBancos::CdsConexaoHabilita(bool pHab)
 bool TAtualizacaoBancos::DbPesquisarScript()
 {
     if (paralelo > 1)
-        return pesquisar(LerVersoesEmParalelo(m_dmLoja, paralelo));
+        return pesquisar(LerVersoesEmParalelo(m_dmLoja, paralelo, comEntrega));
     return pesquisar([this](int) { return lerVersaoAtual(); });
 }
 
@@ -120,7 +120,7 @@ void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes, const TVersaoLida
     const int posicao = conexoes.recNo();
     m_versoes.insert(numeroDaConexao(), lida.versao);
     if (lida.conectado && comEntrega)
-        entregaPesquisarRelatada(numeroDaConexao());
+        entregaPesquisarRelatada(numeroDaConexao(), lida);
     if (gradesVisiveis(qtConexoes))
         gradesRepintar();
     if (lida.conectado)
@@ -133,12 +133,12 @@ void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes, const TVersaoLida
         m_relatorio->lojaPesquisada(identidadeAtual(), lida, relogio.elapsed());
 }
 
-QString TAtualizacaoBancos::entregaPesquisarRelatada(int nr)
+QString TAtualizacaoBancos::entregaPesquisarRelatada(int nr, const TVersaoLida& lida)
 {
     if (!m_relatorio)
-        return entregaPesquisar();
+        return entregaPesquisar(lida);
     const QList<TLinhaEntrega> antes = LinhasDeEntrega(m_dmLoja, nr);
-    const QString erro = entregaPesquisar();
+    const QString erro = entregaPesquisar(lida);
     m_relatorio->entregaPesquisada(nr, antes, LinhasDeEntrega(m_dmLoja, nr), erro);
     return erro;
 }
@@ -147,7 +147,7 @@ QString TAtualizacaoBancos::entregaPesquisarRelatada(int nr)
 // once where automatic delivery is on). Their results do not change the
 // search: a store without an account or without stores still gets its scripts.
 // Answers what went wrong, for the report.
-QString TAtualizacaoBancos::entregaPesquisar()
+QString TAtualizacaoBancos::entregaPesquisar(const TVersaoLida& lida)
 {
     // An attachment left open would count as another user of that store
     // until the next operation, and would keep the database from being dropped.
@@ -156,8 +156,12 @@ QString TAtualizacaoBancos::entregaPesquisar()
     QString msgEmail;
     QString msgLojas;
     bool conectado = false;
-    m_dmLoja.cdsCfgConexao_EmailEmiPesquisa(janela, msgEmail, conectado, false);
-    m_dmLoja.cdsCfgConexaoLoja01_Alimenta(janela, msgLojas, conectado, false);
+    if (lida.entrega) {
+        m_dmLoja.cdsCfgConexao_EntregaRegistrar(janela, *lida.entrega, msgEmail, msgLojas);
+    } else {
+        m_dmLoja.cdsCfgConexao_EmailEmiPesquisa(janela, msgEmail, conectado, false);
+        m_dmLoja.cdsCfgConexaoLoja01_Alimenta(janela, msgLojas, conectado, false);
+    }
     QStringList erros;
     for (const QString& msg : {msgEmail.trimmed(), msgLojas.trimmed()})
         if (!msg.isEmpty())

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include "app/uAplicacaoLoja.h"
+#include "data/uDmLojaEntrega.h"
+
+#include <optional>
 
 #include <exception>
 #include <functional>
@@ -23,6 +26,8 @@ struct TVersaoLida {
     QString msgErro;
     bool conectado = false;
     qint64 milissegundos = 0;
+    // What the delivery step needs of the store, when a worker read it too.
+    std::optional<TEntregaLida> entrega;
 };
 
 // What the update run tells whoever shows it. The run itself never touches a
@@ -87,7 +92,7 @@ private:
     using LeitorDeVersao = std::function<TVersaoLida(int posicao)>;
     bool pesquisar(const LeitorDeVersao& lerVersao);
     TVersaoLida lerVersaoAtual();
-    QString entregaPesquisarRelatada(int nr);
+    QString entregaPesquisarRelatada(int nr, const TVersaoLida& lida);
     int aplicarConexoes(FbTransaction& transacao, FbQuery& vQueryExe, QStringList& processados);
     int aplicarConexoesEmParalelo(QStringList& processados);
     int registrarAplicacao(const TLojaIdentidade& identidade, const TAplicacaoResultado& resultado);
@@ -96,7 +101,7 @@ private:
     bool gradesVisiveis(int qtConexoes) const;
     void gradesRepintar();
     void pesquisarConexaoAtual(int qtConexoes, const TVersaoLida& lida);
-    QString entregaPesquisar();
+    QString entregaPesquisar(const TVersaoLida& lida);
     bool executarTentativa(int tentativasRestantes, const QString& filtroAnterior);
     int atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
     void restaurarConexoes(const QString& filtro, int registro);

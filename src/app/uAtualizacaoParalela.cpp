@@ -4,6 +4,7 @@
 #include "data/uDmAdm.h"
 #include "data/uDmLoja.h"
 #include "lib/bibliotecaDB.h"
+#include "platform/SilentAbort.h"
 #include "platform/firebird/FbConnection.h"
 #include "platform/firebird/FbQuery.h"
 #include "platform/firebird/FbTransaction.h"
@@ -85,7 +86,24 @@ struct LeituraDeVersoes {
 };
 }
 
-std::function<TVersaoLida(int posicao)> LerVersoesEmParalelo(TDmLoja& dmLoja, int paralelo)
+namespace {
+// A second attachment, as the delivery step of the one-at-a-time search has.
+void lerEntrega(FbConnection& conexao, TVersaoLida& lida)
+{
+    TEntregaLida entrega;
+    try {
+        conexao.connect();
+        entrega = EntregaLer(conexao);
+    } catch (const std::exception& e) {
+        entrega.msgErroEmail = errorText(e);
+        entrega.msgErroLojas = entrega.msgErroEmail;
+    }
+    conexao.disconnect();
+    lida.entrega = entrega;
+}
+}
+
+std::function<TVersaoLida(int posicao)> LerVersoesEmParalelo(TDmLoja& dmLoja, int paralelo, bool comEntrega)
 {
     auto leitura = std::make_shared<LeituraDeVersoes>();
     MemTable& conexoes = dmLoja.cdsCfgConexao;
@@ -97,12 +115,14 @@ std::function<TVersaoLida(int posicao)> LerVersoesEmParalelo(TDmLoja& dmLoja, in
     leitura->lidas.resize(leitura->conexoes.size());
     LeituraDeVersoes* dados = leitura.get();
     leitura->fila = std::make_unique<TFilaParalela>(paralelo, static_cast<int>(dados->conexoes.size()),
-        [dados](int i) {
+        [dados, comEntrega](int i) {
             QElapsedTimer relogio;
             relogio.start();
             TVersaoLida& lida = dados->lidas[static_cast<size_t>(i)];
             lida.milissegundos = 0;
             lida.versao = DbLojaVersaoLer(*dados->conexoes[static_cast<size_t>(i)], true, lida.msgErro, lida.conectado);
+            if (lida.conectado && comEntrega)
+                lerEntrega(*dados->conexoes[static_cast<size_t>(i)], lida);
             lida.milissegundos = relogio.elapsed();
         });
     return [leitura](int posicao) {

@@ -53,10 +53,11 @@ std::unique_ptr<FbConnection> ConexaoLojaAtual(TDmLoja& dmLoja);
 // An admin connection of its own, for a worker.
 std::unique_ptr<FbConnection> ConexaoAdm(TDmAdm& dmAdm);
 
-// Starts reading the version of every visible connection, `paralelo` at a
-// time; the answer gives the version of the connection at a position
-// (1-based, list order), waiting for it when needed.
-std::function<TVersaoLida(int posicao)> LerVersoesEmParalelo(TDmLoja& dmLoja, int paralelo);
+// Starts reading the version of every visible connection (and, comEntrega,
+// what the delivery step needs of it), `paralelo` at a time; the answer
+// gives what was read of the connection at a position (1-based, list
+// order), waiting for it when needed.
+std::function<TVersaoLida(int posicao)> LerVersoesEmParalelo(TDmLoja& dmLoja, int paralelo, bool comEntrega);
 
 // Applies each store's scripts, `paralelo` stores at a time; results in the
 // order of the work.

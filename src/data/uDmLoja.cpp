@@ -510,6 +510,22 @@ bool TDmLoja::cdsCfgConexaoLoja01_Alimenta(QObject* pChamadoPeloForm, QString& p
     });
 }
 
+void TDmLoja::cdsCfgConexao_EntregaRegistrar(QObject* pChamadoPeloForm, const TEntregaLida& pLida,
+    QString& pMsgErroEmail, QString& pMsgErroLojas)
+{
+    pMsgErroEmail = pLida.msgErroEmail;
+    pMsgErroLojas = pLida.msgErroLojas;
+    try {
+        if (pMsgErroEmail.isEmpty())
+            TDmLojaEntrega(*this).EmailEmiGravar(pLida.email);
+        bool conectado = false;
+        if (pMsgErroLojas.isEmpty() && TDmLojaEntrega(*this).Loja01Gravar(pLida.lojas))
+            TDmLojaEntrega(*this).NewMesDasLojas(pChamadoPeloForm, pLida.lojas, pMsgErroLojas, conectado);
+    } catch (const std::exception& e) {
+        pMsgErroLojas = errorText(e);
+    }
+}
+
 bool TDmLoja::cdsCfgConexaoEnviado_NewMes(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
     bool pDesconectarAutomaticamente)
 {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+struct TEntregaLida;
+
 enum class TMoverPara { pParaCima, pParaBaixo };
 
 // Server text for a store: the port goes after "/" unless the server already
@@ -69,6 +71,10 @@ public:
         bool pDesconectarAutomaticamente);
     // A start-month row for every active store without one; with automatic
     // delivery on, the start month is exported, zipped and mailed at once.
+    // The first two (and so the third) from what a worker read of the current
+    // connection's store database; only automatic delivery connects here.
+    void cdsCfgConexao_EntregaRegistrar(QObject* pChamadoPeloForm, const TEntregaLida& pLida, QString& pMsgErroEmail,
+        QString& pMsgErroLojas);
     bool cdsCfgConexaoEnviado_NewMes(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
         bool pDesconectarAutomaticamente);
     bool cdsCfgConexaoEnviado_Nota01PathXml(QString& pPath);
