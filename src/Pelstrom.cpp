@@ -90,7 +90,8 @@ int runWithWindow(int argc, char** argv)
     if (!window.isVisible())
         window.showNormal();
     const int loopExit = app.exec();
-    return terminationAfterError() ? 1 : loopExit;
+    // An unattended run whose window was left open reports once it is closed.
+    return RelatorioExecucaoGravar(terminationAfterError() ? 1 : loopExit);
 }
 }
 
