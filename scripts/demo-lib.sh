@@ -46,12 +46,13 @@ pl_xml_escape() {
     printf '%s' "$text"
 }
 
-# A quoted INI value: QSettings would split an unquoted one at commas.
+# An INI value as the program reads it: literally, to the end of the line
+# (quotes would become part of a password).
 pl_ini_value() {
-    local text="$1"
-    text="${text//\\/\\\\}"
-    text="${text//\"/\\\"}"
-    printf '"%s"' "$text"
+    case "$1" in
+    *$'\n'*) pl_die "an INI value cannot hold a line break" ;;
+    esac
+    printf '%s' "$1"
 }
 
 pl_server() { printf '%s/%s' "$PELSTROM_FB_HOST" "$PELSTROM_FB_PORT"; }

@@ -4,13 +4,16 @@
 Every GET answers the same body with the chosen status. The port actually
 bound is printed on the first line of standard output once the server listens.
 With --endless the body is sent again and again without a length until the
-client goes away (a page that never ends), --pause seconds apart.
+client goes away (a page that never ends), --pause seconds apart. With
+--answers N only the first N requests get the page; later ones find the
+connection closed without a reply (a page that went down).
 
   http-echo.py [--port N] (--body TEXT | --body-file PATH) [--status CODE] [--delay SECONDS]
-               [--endless [--pause SECONDS]]
+               [--endless [--pause SECONDS]] [--answers N]
 """
 import argparse
 import http.server
+import itertools
 import sys
 import time
 
@@ -28,6 +31,8 @@ def parse_arguments():
                         help="repeat the body forever, without a length")
     parser.add_argument("--pause", type=float, default=0.0,
                         help="with --endless: seconds between repetitions (a page that drips)")
+    parser.add_argument("--answers", type=int, default=0,
+                        help="> 0: requests answered before the page goes down")
     return parser.parse_args()
 
 
@@ -38,11 +43,16 @@ def read_body(arguments):
     return arguments.body.encode("utf-8")
 
 
-def make_handler(body, status, delay, endless, pause):
+def make_handler(body, status, delay, endless, pause, answers):
+    served = itertools.count(1)
+
     class FixedPage(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
         def do_GET(self):
+            if answers > 0 and next(served) > answers:
+                self.close_connection = True
+                return
             if delay > 0:
                 time.sleep(delay)
             self.send_response(status)
@@ -76,7 +86,7 @@ def make_handler(body, status, delay, endless, pause):
 def main():
     arguments = parse_arguments()
     handler = make_handler(read_body(arguments), arguments.status, arguments.delay,
-                           arguments.endless, arguments.pause)
+                           arguments.endless, arguments.pause, arguments.answers)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", arguments.port), handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

@@ -10,6 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
   python3 python3-aiosmtpd
   libxml2-utils xvfb zip unzip time procps iproute2 curl
+  dpkg-dev systemd
 )
 
 missing=()

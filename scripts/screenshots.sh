@@ -15,9 +15,9 @@ out="${PELSTROM_SHOTS_OUT:-$root/docs/screenshots}"
 # shellcheck source=scripts/demo-lib.sh
 source "$root/scripts/demo-lib.sh"
 
-STORE_NAMES=("Loja Centro" "Loja Norte" "Loja Sul")
-STORE_FOLDERS=(loja-centro loja-norte loja-sul)
-STORE_VERSIONS=("2026.03" "2026.01" "")
+STORE_NAMES=("Loja Centro" "Loja Norte" "Loja Sul" "Loja Oeste")
+STORE_FOLDERS=(loja-centro loja-norte loja-sul loja-oeste)
+STORE_VERSIONS=("2026.03" "2026.01" "" "2025.12")
 CURRENT="Loja Norte"
 # Gerado, Compactado, Enviado of the stores 01 to 04 of the ledger month.
 LEDGER_STATES=("N N N" "S N N" "S S N" "S S S")
@@ -68,12 +68,16 @@ write_cfg() {
     )
 }
 
-# A store without a version has no database: its search fails.
+# A store without a version has no database: its search fails. The others
+# get a sender account (shown under "EmailEmissor:"); nothing is mailed here,
+# so its SMTP port is one where nobody listens.
 prepare_stores() {
-    local i
+    local i year month
+    read -r year month <<<"$(ledger_month)"
     for i in "${!STORE_NAMES[@]}"; do
         [ -n "${STORE_VERSIONS[$i]}" ] || continue
         pl_create_store_database "$data/${STORE_FOLDERS[$i]}" "${STORE_VERSIONS[$i]}"
+        pl_store_delivery_data "$data/${STORE_FOLDERS[$i]}/DORLEN.GDB" 9 "$(printf '%s-%02d' "$year" "$month")"
     done
 }
 
@@ -100,6 +104,12 @@ main() {
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
     xvfb-run -a -s "-screen 0 1400x800x24" \
         "$build/tests/pelstrom_screenshots" "$demo" "$out" "$CURRENT"
+    # The same window at 150 %, as a user with a scaled desktop sees it.
+    local scaled="$demo/escala-150"
+    mkdir -p "$scaled"
+    QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1920x1080x24" \
+        "$build/tests/pelstrom_screenshots" "$demo" "$scaled" "$CURRENT"
+    cp "$scaled/atualizacao.png" "$out/atualizacao-150.png"
 }
 
 main "$@"

@@ -15,6 +15,9 @@ export PELSTROM_REQUIRE_SERVICES=1
 cd "$build"
 ctest --output-on-failure -j2 --timeout 900
 
+# The Debian package, unpacked, answers STATUS against the test server.
+BUILD_DIR="$build" "$root/scripts/package-check.sh"
+
 # --- Sanitizers --------------------------------------------------------------
 # The unit and integration suites once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in their own folder; any report fails the run.

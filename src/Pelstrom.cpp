@@ -53,6 +53,13 @@ int interactiveWithoutDisplay()
     return 1;
 }
 
+// Without a display the options' help goes where a shell shows it.
+int helpWithoutDisplay()
+{
+    std::fputs(TEXTO_AJUDA_PARAMETROS, stdout);
+    return 0;
+}
+
 int runWithWindow(int argc, char** argv)
 {
     chooseOffscreenWithoutDisplay();
@@ -79,6 +86,10 @@ int runWithWindow(int argc, char** argv)
     const auto noWindowAnyMore = qScopeGuard([] { FrmPrincipal = nullptr; });
     if (screen)
         screen->setMainWindow(&window);
+    // The window still opens on unusable settings: its configuration page
+    // works without them.
+    if (!ConfiguracoesUtilizaveis(pParamAuto) && pParamAuto)
+        return csEncerradaAntes;
 
     const bool createdToTheEnd = runGuarded([&window] { window.FormCreate(); });
     // Without a display nobody could close a window left open after a failed
@@ -112,6 +123,6 @@ int main(int argc, char** argv)
         return ExecutarSemTela();
     }
     if (!pParamAuto && !displayNamed())
-        return interactiveWithoutDisplay();
+        return pParamHelp ? helpWithoutDisplay() : interactiveWithoutDisplay();
     return runWithWindow(argc, argv);
 }

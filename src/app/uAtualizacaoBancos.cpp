@@ -12,10 +12,13 @@
 #include "platform/SilentAbort.h"
 #include "platform/firebird/FbQuery.h"
 #include "platform/firebird/FbTransaction.h"
+#include "platform/firebird/FbWatchdog.h"
 #include "platform/ui/Ui.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <algorithm>
 
 TAtualizacaoBancos::TAtualizacaoBancos(TDmLoja& dmLoja, TDmAdm& dmAdm) : m_dmLoja(dmLoja), m_dmAdm(dmAdm) {}
 
@@ -124,7 +127,7 @@ void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes, const TVersaoLida
     if (gradesVisiveis(qtConexoes))
         gradesRepintar();
     if (lida.conectado)
-        m_dmAdm.DbVersao_Pesquisar(nome, lida.versao, posicao == 1);
+        m_dmAdm.DbVersao_Pesquisar(numeroDaConexao(), nome, lida.versao, posicao == 1);
     conexoes.edit();
     conexoes.fieldByName(QStringLiteral("MsgErro")).setAsString(lida.msgErro);
     conexoes.fieldByName(QStringLiteral("QtPelstrom")).setAsInteger(m_dmAdm.cdsDbVersao.recordCount());
@@ -215,6 +218,8 @@ bool TAtualizacaoBancos::executarTentativa(int tentativasRestantes, const QStrin
     QStringList processados;
     const int qtErros = paralelo > 1 ? aplicarConexoesEmParalelo(processados)
                                      : aplicarConexoes(*transacao, *vQueryExe, processados);
+    if (FbWatchdog::stopped())
+        return false;
     if (processados.isEmpty())
         return true; // an empty view: nothing was touched, nothing to search again
     DbCdsFilter(conexoes, QStringLiteral("(Nr in (") + processados.join(QStringLiteral(", ")) + QStringLiteral("))"));
@@ -223,11 +228,19 @@ bool TAtualizacaoBancos::executarTentativa(int tentativasRestantes, const QStrin
         DbPesquisarScript();
         return true;
     }
-    QThread::msleep(pausaAntesDaNovaTentativaMs);
-    if (!DbPesquisarScript())
+    if (!pausarAntesDaNovaTentativa() || !DbPesquisarScript())
         return false;
     DbCdsFilter(conexoes, filtroAnterior);
     return DbAtualizar(tentativasRestantes);
+}
+
+// A stop signal cuts the pause short: answers false then.
+bool TAtualizacaoBancos::pausarAntesDaNovaTentativa() const
+{
+    constexpr int passoMs = 100;
+    for (int esperado = 0; esperado < pausaAntesDaNovaTentativaMs && !FbWatchdog::stopped(); esperado += passoMs)
+        QThread::msleep(std::min(passoMs, pausaAntesDaNovaTentativaMs - esperado));
+    return !FbWatchdog::stopped();
 }
 
 int TAtualizacaoBancos::aplicarConexoes(FbTransaction& transacao, FbQuery& vQueryExe, QStringList& processados)
@@ -236,7 +249,7 @@ int TAtualizacaoBancos::aplicarConexoes(FbTransaction& transacao, FbQuery& vQuer
     int qtErros = 0;
     const int qtConexoes = conexoes.recordCount();
     conexoes.first();
-    while (!conexoes.eof()) {
+    while (!conexoes.eof() && !FbWatchdog::stopped()) {
         if (conexoes.fieldByName(QStringLiteral("MsgErro")).asString().trimmed().isEmpty())
             qtErros += atualizarConexaoAtual(transacao, vQueryExe, qtConexoes);
         processados.append(QString::number(numeroDaConexao()));

@@ -103,6 +103,7 @@ private:
     void pesquisarConexaoAtual(int qtConexoes, const TVersaoLida& lida);
     QString entregaPesquisar(const TVersaoLida& lida);
     bool executarTentativa(int tentativasRestantes, const QString& filtroAnterior);
+    bool pausarAntesDaNovaTentativa() const;
     int atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
     void restaurarConexoes(const QString& filtro, int registro);
     int numeroDaConexao() const;

@@ -39,10 +39,21 @@ bool TEntregaMensal::linhaEscolhida(bool pSoExportadas) const
         && (!pSoExportadas || enviado.fieldByName(QStringLiteral("Gerado")).asString() == QStringLiteral("S"));
 }
 
+QString TEntregaMensal::descricaoDaLinha() const
+{
+    const MemTable& enviado = m_dmLoja.cdsCfgConexaoEnviado;
+    const auto campo = [&enviado](const char* nome) -> const MemField& { return enviado.fieldByName(QString::fromLatin1(nome)); };
+    return QStringLiteral("loja %1 de %2/%3")
+        .arg(campo("Loja").asString())
+        .arg(campo("Mes").asInteger(), 2, 10, QLatin1Char('0'))
+        .arg(campo("Ano").asInteger());
+}
+
 bool TEntregaMensal::passar(QObject* pChamadoPeloForm, bool pSoExportadas, const Operacao& pOperacao,
     QString& pMsgErro)
 {
     pMsgErro.clear();
+    m_linhaInterrompida.clear();
     MemTable& enviado = m_dmLoja.cdsCfgConexaoEnviado;
     const int linha = enviado.recNo();
     if (enviado.isEmpty())
@@ -55,8 +66,10 @@ bool TEntregaMensal::passar(QObject* pChamadoPeloForm, bool pSoExportadas, const
         if (!linhaEscolhida(pSoExportadas))
             continue;
         bool conectado = false;
-        if (!pOperacao(pMsgErro, conectado))
+        if (!pOperacao(pMsgErro, conectado)) {
+            m_linhaInterrompida = descricaoDaLinha();
             return false;
+        }
     }
     m_dmLoja.XmlConfigGrava(pChamadoPeloForm);
     return true;

@@ -20,10 +20,17 @@ public:
     bool Compactar(QObject* pChamadoPeloForm, QString& pMsgErro);
     bool Enviar(QObject* pChamadoPeloForm, QString& pMsgErro);
 
+    // The row a pass stopped at, as the user knows it ("loja 02 de 04/2025");
+    // empty after a full pass.
+    QString linhaInterrompida() const { return m_linhaInterrompida; }
+
 private:
     using Operacao = std::function<bool(QString& pMsgErro, bool& pDbConnected)>;
     bool passar(QObject* pChamadoPeloForm, bool pSoExportadas, const Operacao& pOperacao, QString& pMsgErro);
     bool linhaEscolhida(bool pSoExportadas) const;
 
+    QString descricaoDaLinha() const;
+
     TDmLoja& m_dmLoja;
+    QString m_linhaInterrompida;
 };

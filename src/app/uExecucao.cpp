@@ -9,7 +9,9 @@
 #include "platform/AppFolder.h"
 #include "platform/Settings.h"
 #include "platform/SilentAbort.h"
+#include "platform/StopSignals.h"
 #include "platform/TravaExecucao.h"
+#include "platform/firebird/FbWatchdog.h"
 
 #include <QScopeGuard>
 
@@ -22,6 +24,19 @@ TRelatorioExecucao vRelatorio;
 void escreverNoErroPadrao(const QString& linha)
 {
     std::fprintf(stderr, "%s\n", linha.toLocal8Bit().constData());
+}
+
+// Without the public address no result row can be written, so every script
+// applied would be undone again.
+QString problemaDoIpEcho()
+{
+    try {
+        WinIpInternet();
+        return {};
+    } catch (const std::exception& e) {
+        return QStringLiteral("A página de IP \"%1\" ([Internet] IpEcho) não respondeu: %2")
+            .arg(settings().ipEcho, errorText(e));
+    }
 }
 }
 
@@ -48,10 +63,21 @@ TFrmPrincipalTela IniciarDados(QObject* pChamadoPeloForm)
         TFrmPrincipalTela::tConfig);
 }
 
+bool ConfiguracoesUtilizaveis(bool pVerificarIpEcho)
+{
+    QString problema = settingsProblem();
+    if (problema.isEmpty() && pVerificarIpEcho)
+        problema = problemaDoIpEcho();
+    if (problema.isEmpty())
+        return true;
+    Erro(problema + QStringLiteral("\r\nNenhum banco será atualizado até que isso seja corrigido."));
+    return false;
+}
+
 int CodigoDeSaida(bool iniciouAteOFim)
 {
     const bool erroEncerrou = !iniciouAteOFim && !terminationRequested();
-    if (erroEncerrou || terminationAfterError())
+    if (erroEncerrou || terminationAfterError() || FbWatchdog::stopped())
         return csEncerradaAntes;
     return vExecucaoComFalhas ? csLojasComFalha : csConcluida;
 }
@@ -102,18 +128,35 @@ void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao)
     Abort();
 }
 
+namespace {
+// Tests shorten the pause before the second attempt; the product keeps its own.
+void pausaDoAmbiente(TAtualizacaoBancos& atualizacao)
+{
+    bool numero = false;
+    const int pausaMs = qEnvironmentVariableIntValue("PELSTROM_PAUSA_NOVA_TENTATIVA_MS", &numero);
+    if (numero && pausaMs >= 0)
+        atualizacao.pausaAntesDaNovaTentativaMs = pausaMs;
+}
+}
+
 int ExecutarSemTela()
 {
+    installStopSignals();
     TravaExecucao trava;
     if (!TravarExecucaoAutomatica(trava))
         return csOutraExecucao;
+    if (!ConfiguracoesUtilizaveis(true))
+        return csEncerradaAntes;
     RelatorioExecucaoIniciar();
     TDadosPrograma dados;
     TAtualizacaoBancos atualizacao(dados.loja, dados.adm);
+    pausaDoAmbiente(atualizacao);
     atualizacao.paralelo = settings().execucaoParalelo;
     const bool iniciouAteOFim = runGuarded([&atualizacao] {
         IniciarDados(nullptr);
         ExecutarAutomaticoEEncerrar(atualizacao);
     });
+    if (FbWatchdog::stopped())
+        escreverNoErroPadrao(FbWatchdog::stopLine());
     return RelatorioExecucaoGravar(CodigoDeSaida(iniciouAteOFim));
 }

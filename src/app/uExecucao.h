@@ -45,6 +45,11 @@ QString ArquivoTravaExecucao();
 // on standard error and answers false.
 bool TravarExecucaoAutomatica(TravaExecucao& trava);
 
+// Settings that cannot work (and, when asked, an IP echo page that does not
+// answer) are told in an error box, on standard error without a display,
+// before any database is touched. Answers whether the start may go on.
+bool ConfiguracoesUtilizaveis(bool pVerificarIpEcho);
+
 // The unattended run's work: search, apply with the retry, one line per
 // failed store on standard error, then the request to end.
 [[noreturn]] void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao);

@@ -2,6 +2,7 @@
 
 #include "app/SenhaDelegate.h"
 #include "app/bibliotecaParamDoExe.h"
+#include "app/uEntregaMensal.h"
 #include "lib/biblioteca.h"
 #include "lib/bibliotecaDB.h"
 #include "lib/bibliotecaFormsDialogs.h"
@@ -14,10 +15,15 @@
 #include "platform/ui/Ui.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QtMath>
 #include <QScreen>
 #include <QStyle>
+
+#include <algorithm>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
 
@@ -84,6 +90,22 @@ void alinharAEsquerdaDe(const QWidget* fixo, QWidget* controle, bool centrarNaAl
         centrarNaAltura ? fixo->y() + fixo->height() / 2 - controle->height() / 2 : controle->y());
 }
 
+// The normal glyph of a two-glyph picture (normal and disabled side by side).
+QPixmap primeiroGlifo(TNomeImagem imagem)
+{
+    const QPixmap figura = ImageDinamico(imagem);
+    return NomeImagemNumGlyphs(imagem) == 2 ? figura.copy(0, 0, figura.width() / 2, figura.height()) : figura;
+}
+
+// At 26 pixels "Nr." and "001" were cut to "0...": the column takes what its
+// title and three digits need in the window's font and scale.
+void alargarColunaNr(QTableView* grid)
+{
+    const int margens = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 4;
+    const int digitos = grid->fontMetrics().horizontalAdvance(QStringLiteral("000")) + margens;
+    grid->setColumnWidth(0, std::max({grid->columnWidth(0), digitos, grid->horizontalHeader()->sectionSizeHint(0)}));
+}
+
 } // namespace
 
 TFrmPrincipal::TFrmPrincipal(TDadosPrograma& dados, QWidget* parent)
@@ -120,10 +142,6 @@ void TFrmPrincipal::montarTela()
     DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid3, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { PopupMenu1->popup(DBGrid3->viewport()->mapToGlobal(pos)); });
-
-    // The ledger passes are not wired to the ledger operations yet.
-    for (QToolButton* botao : {SpeedButton1, SpeedButton2, SpeedButton3})
-        botao->setEnabled(false);
 
     btnConfigParaCima->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     btnConfigParaBaixo->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -165,12 +183,16 @@ void TFrmPrincipal::montarImagens()
     Image5->setPixmap(ImageLateral(TImagemLateral::Scripts));
     Image6->setPixmap(ImageLateral(TImagemLateral::EntregasXml));
     Image1->setPixmap(ImageDinamico(TNomeImagem::EMail));
+    Image2->setPixmap(primeiroGlifo(TNomeImagem::BtnParametroSistema));
 
-    // The bar picture stretched under the menu buttons.
+    // The bar picture stretched under the menu buttons, in device pixels so
+    // that a scaled screen gets the whole width.
+    const qreal escala = devicePixelRatioF();
+    QPixmap barra = ImageDinamico(TNomeImagem::PNL_BARRA).scaled(qCeil(width() * escala),
+        qCeil(pnlMenu->maximumHeight() * escala), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    barra.setDevicePixelRatio(escala);
     QPalette paleta = pnlMenu->palette();
-    paleta.setBrush(QPalette::Window,
-        ImageDinamico(TNomeImagem::PNL_BARRA).scaled(width(), pnlMenu->maximumHeight(), Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation));
+    paleta.setBrush(QPalette::Window, barra);
     pnlMenu->setPalette(paleta);
     pnlMenu->setAutoFillBackground(true);
 
@@ -187,8 +209,34 @@ void TFrmPrincipal::montarImagens()
     };
     for (const auto& [botao, imagem] : icones)
         ImageDinamicoIconeTSpeedButton(botao, imagem);
-    for (QAbstractButton* botao : {btnAtualizacao, btnConfig})
+    pintarMenu();
+}
+
+// Light text on the dark bar picture. The disabled button marks the page
+// shown, so it must not look greyed out: it keeps its colours and gets a
+// lighter plate with an underline, like a selected tab.
+void TFrmPrincipal::pintarMenu()
+{
+    static const QString estilo = QStringLiteral(
+        "QToolButton { color: #F4F7FB; border: 1px solid transparent; border-radius: 4px; padding: 2px 10px 2px 6px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 36); }"
+        "QToolButton:focus { border: 1px dotted rgba(255, 255, 255, 190); }"
+        "QToolButton:disabled { color: #FFFFFF; background: rgba(255, 255, 255, 48);"
+        " border-bottom: 3px solid #F5B82E; }");
+    for (QToolButton* botao : {btnAtualizacao, btnConfig}) {
         botao->setIconSize(QSize(32, 32));
+        // Coloured pictures drown in the bar's blue; white outlines read.
+        QPixmap figura = botao->icon().pixmap(botao->iconSize(), devicePixelRatioF());
+        QPainter pintor(&figura);
+        pintor.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        pintor.fillRect(figura.rect(), QColor(0xF4, 0xF7, 0xFB));
+        pintor.end();
+        QIcon icone;
+        icone.addPixmap(figura, QIcon::Normal);
+        icone.addPixmap(figura, QIcon::Disabled);
+        botao->setIcon(icone);
+        botao->setStyleSheet(estilo);
+    }
 }
 
 void TFrmPrincipal::ligarComandos()
@@ -249,6 +297,7 @@ void TFrmPrincipal::ligarGrade(QTableView* grid, DataSource* source, const QList
 void TFrmPrincipal::ligarGrades()
 {
     ligarGrade(DBGrid3, &m_dados.loja.dsCfgConexao, colunas({{"Nr", 26}, {"Nome", 289}}), true);
+    alargarColunaNr(DBGrid3);
     ligarGrade(DBGrid2, &m_dados.adm.dsDbVersao, colunas({{"Versao", 93, "Versão"}, {"DataHora", 66, "Data/Hora"}}),
         true);
     ligarGrade(DBGrid4, &m_dados.loja.dsCfgConexaoEnviado,
@@ -487,11 +536,34 @@ void TFrmPrincipal::Atualizar1Click()
     });
 }
 
-void TFrmPrincipal::SpeedButton1Click() {}
+void TFrmPrincipal::SpeedButton1Click()
+{
+    passarEntrega(QStringLiteral("Gerar"), &TEntregaMensal::Gerar);
+}
 
-void TFrmPrincipal::SpeedButton2Click() {}
+void TFrmPrincipal::SpeedButton2Click()
+{
+    passarEntrega(QStringLiteral("Compactar"), &TEntregaMensal::Compactar);
+}
 
-void TFrmPrincipal::SpeedButton3Click() {}
+void TFrmPrincipal::SpeedButton3Click()
+{
+    passarEntrega(QStringLiteral("Enviar"), &TEntregaMensal::Enviar);
+}
+
+// A pass that stops says where and why: without it a month without invoices
+// or a refused mail would look like a button that did nothing.
+void TFrmPrincipal::passarEntrega(const QString& pComando, PasseEntrega pPasse)
+{
+    TEntregaMensal entrega(m_dados.loja);
+    QString msgErro;
+    if ((entrega.*pPasse)(this, msgErro))
+        return;
+    QString texto = QStringLiteral("\"%1\" parou na %2.").arg(pComando, entrega.linhaInterrompida());
+    if (!msgErro.isEmpty())
+        texto += QStringLiteral("\r\n\r\n") + msgErro;
+    Informacao(this, texto);
+}
 
 void TFrmPrincipal::DBGrid4DblClick()
 {

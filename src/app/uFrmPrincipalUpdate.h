@@ -10,6 +10,7 @@
 #include <functional>
 
 class QMenu;
+class TEntregaMensal;
 
 // The program's working window: the update page and the configuration page.
 // The update run itself lives in TAtualizacaoBancos; the window shows it.
@@ -63,6 +64,7 @@ private:
     void montarTela();
     void pintarTela();
     void montarImagens();
+    void pintarMenu();
     void ligarComandos();
     void ligarGrades();
     void ligarGrade(QTableView* grid, DataSource* source, const QList<MemTableModel::Column>& columns, bool readOnly);
@@ -73,6 +75,8 @@ private:
     bool teclaGradeConfig(int key, Qt::KeyboardModifiers modifiers);
     void focarCampoConfig(const QString& fieldName);
     void alternarChecar();
+    using PasseEntrega = bool (TEntregaMensal::*)(QObject*, QString&);
+    void passarEntrega(const QString& pComando, PasseEntrega pPasse);
     // The one-row search of the popup menu, then pApos with that view.
     void pesquisarSoAConexaoAtual(const std::function<void()>& pApos);
 

@@ -15,8 +15,8 @@ public:
     explicit TDmAdm(TDmLoja& dmLoja, QObject* parent = nullptr);
     ~TDmAdm() override;
 
-    // Detail of DmLoja's connection list: only the rows whose DbNome is the
-    // current connection's Nome are visible.
+    // Detail of DmLoja's connection list: only the rows whose DbNr is the
+    // current connection's Nr are visible; DbNome names it for the screen.
     MemTable cdsDbVersao{QStringLiteral("cdsDbVersao")};
     DataSource dsDbVersao{&cdsDbVersao};
 
@@ -24,10 +24,14 @@ public:
     FbConnection IBServerAdm;
     void IBServerAdmBeforeConnect(FbConnection& Sender);
     // Loads the active scripts newer than pUltimaVersao for the connection
-    // pDbNome. A failure of the admin query ends the program (close-on-error).
-    bool DbVersao_Pesquisar(const QString& pDbNome, const QString& pUltimaVersao, bool pLimparCds);
+    // numbered pDbNr, named pDbNome. A failure of the admin query ends the
+    // program (close-on-error).
+    bool DbVersao_Pesquisar(int pDbNr, const QString& pDbNome, const QString& pUltimaVersao, bool pLimparCds);
 
 private:
+    void ligarAConexao();
+    // The scripts of two connections that a move exchanged go with them.
+    void trocarConexoes(int nrA, int nrB);
     void limparScriptsDaConexao();
 
     TDmLoja& m_dmLoja;

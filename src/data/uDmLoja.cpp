@@ -14,6 +14,7 @@
 #include "platform/SilentAbort.h"
 #include "platform/firebird/FbQuery.h"
 #include "platform/ui/Ui.h"
+#include "platform/xml/XmlElementWriter.h"
 
 #include <QFileInfo>
 
@@ -131,9 +132,23 @@ int TDmLoja::proximoNr() const
     return maior + 1;
 }
 
+QVariantList TDmLoja::valoresDaLinha(const MemTable& tabela)
+{
+    QVariantList valores;
+    for (int i = 0; i < tabela.fieldCount(); ++i)
+        valores.append(tabela.field(i).value());
+    return valores;
+}
+
 void TDmLoja::recusarPost(const MemField& campo, const QString& mensagem)
 {
-    Informacao(mensagem);
+    // The grids post the pending row again at every move: the same row,
+    // unchanged, refused for the same reason, is told only once.
+    RecusaMostrada recusa{valoresDaLinha(campo.table()), mensagem};
+    if (recusa != m_recusaMostrada) {
+        m_recusaMostrada = std::move(recusa);
+        Informacao(mensagem);
+    }
     emit focoNoCampo(campo.name());
     Abort();
 }
@@ -171,12 +186,30 @@ void TDmLoja::cdsCfgConexaoBeforePost(MemTable& DataSet)
         recusarPost(porta, preencher(porta, QStringLiteral(" do banco com valor válido!")));
     if (vazio(usuario))
         recusarPost(usuario, preencher(usuario, QStringLiteral(" do banco!")));
+    recusarCaractereQueOXmlNaoAceita(DataSet);
 
     usuario.setAsString(usuario.asString().toUpper());
 }
 
+// A paste can carry control characters in; the file could not hold them and
+// would not load again.
+void TDmLoja::recusarCaractereQueOXmlNaoAceita(MemTable& DataSet)
+{
+    for (const ElementoBanco e : {eNome, eServidor, ePath, eUsuario, eSenha}) {
+        const MemField& campo = DataSet.fieldByName(kElementosBanco[e]);
+        const QString texto = campo.asString();
+        const qsizetype posicao = firstCharacterXmlCannotHold(texto);
+        if (posicao >= 0)
+            recusarPost(campo,
+                QStringLiteral("O \"%1\" tem um caractere que não pode ser gravado (%2, posição %3). "
+                               "Apague-o e digite o texto de novo.")
+                    .arg(campo.displayLabel(), characterCode(texto, posicao), QString::number(posicao + 1)));
+    }
+}
+
 void TDmLoja::cdsCfgConexaoAfterPost(MemTable&)
 {
+    m_recusaMostrada = {};
     cdsCfgConexaoEnviadoFilter();
 }
 
@@ -245,6 +278,7 @@ void TDmLoja::ConexaoMover(QObject* pChamadoPeloForm, TMoverPara pMoverPara, int
             const CopiaConexao nova = copiarPosicao(posNova);
             gravarPosicao(posAntiga, nova, antiga.nr);
             gravarPosicao(posNova, antiga, nova.nr);
+            emit conexoesTrocadas(antiga.nr, nova.nr);
         },
         [&] { CdsHabilitar(pChamadoPeloForm, true); });
 }
@@ -324,7 +358,7 @@ void TDmLoja::XmlConfigGrava(QObject* pChamadoPeloForm)
             if (listaFiltrada)
                 cdsCfgConexao.setFiltered(false);
             cdsCfgConexaoEnviado.setIndexFieldNames(cdsCfgConexaoEnviadoOrdem());
-            XmlConfigGravarArquivo(arquivo, XmlConfigMontarDocumento(cdsCfgConexao, cdsCfgConexaoEnviado));
+            XmlConfigGravar(arquivo, cdsCfgConexao, cdsCfgConexaoEnviado);
         },
         [&] {
             cdsCfgConexaoEnviado.setIndexFieldNames(ordemAnterior);
@@ -338,6 +372,7 @@ void TDmLoja::XmlConfigGrava(QObject* pChamadoPeloForm)
 
 void TDmLoja::XmlConfigLe(QObject*)
 {
+    m_recusaMostrada = {};
     DbAbrirCds(cdsCfgConexao, true);
     DbAbrirCds(cdsCfgConexaoEnviado, true);
     DbAbrirCds(cdsCfgConexaoLoja01, true);

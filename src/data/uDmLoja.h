@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <array>
 #include <functional>
@@ -140,6 +141,9 @@ public:
 signals:
     // A posting check refused the row: the grid puts the focus on this column.
     void focoNoCampo(const QString& fieldName);
+    // A move exchanged these two connections: each number now belongs to the
+    // other connection, so whatever is kept by number must follow.
+    void conexoesTrocadas(int nrA, int nrB);
 
 private:
     struct CopiaConexao;
@@ -165,7 +169,15 @@ private:
     bool IBServerLojaEmOutroBanco() const;
 
     int proximoNr() const;
+    struct RecusaMostrada {
+        QVariantList linha;
+        QString mensagem;
+        bool operator==(const RecusaMostrada&) const = default;
+    };
+    RecusaMostrada m_recusaMostrada;
+    static QVariantList valoresDaLinha(const MemTable& tabela);
     void recusarPost(const MemField& campo, const QString& mensagem);
+    void recusarCaractereQueOXmlNaoAceita(MemTable& DataSet);
 
     // The freeze shared by the move and the write (the local routine
     // CdsHabilitar of each).

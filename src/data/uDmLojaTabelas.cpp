@@ -15,7 +15,9 @@ void DeclararCfgConexao(MemTable& t)
     t.addField(QStringLiteral("Porta"), FieldType::SmallInt);
     t.addField(QStringLiteral("Usuario"), FieldType::String, 20);
     t.addField(QStringLiteral("Senha"), FieldType::String, 30);
-    t.addField(QStringLiteral("XmlGerarAutomatico"), FieldType::String, 1)
+    // Wider than its one letter: " s " typed in the grid must reach the post
+    // rule, which trims it and leaves "S" or "N".
+    t.addField(QStringLiteral("XmlGerarAutomatico"), FieldType::String, 10)
         .setDisplayLabel(QStringLiteral("XML Automático"));
     t.addField(QStringLiteral("lkEmailEmi_id"), FieldType::Integer);
     t.addField(QStringLiteral("lkEmailEmi_Porta"), FieldType::Integer);

@@ -1,16 +1,19 @@
 #include "data/uDmLojaXmlConfig.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SilentAbort.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/xml/XmlElementReader.h"
 #include "platform/xml/XmlElementWriter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const std::array<QLatin1String, 7> kElementosBanco = {QLatin1String("Nome"), QLatin1String("Servidor"),
@@ -87,6 +90,26 @@ BancoLido lerBancoXml(XmlElementReader& xml)
     return banco;
 }
 
+// A FIFO or a device under the file's name would hold the start forever.
+QByteArray lerConteudo(const QString& arquivo)
+{
+    RegularFileRead lido = readRegularFile(arquivo);
+    switch (lido.outcome) {
+    case RegularFileRead::Read:
+        return std::move(lido.bytes);
+    case RegularFileRead::NotRegular:
+        throw PelstromError(QStringLiteral("O arquivo de configuração \"%1\" não é um arquivo comum e não foi lido.")
+                                .arg(arquivo));
+    case RegularFileRead::Missing:
+        lido.reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+        break;
+    case RegularFileRead::Unreadable:
+        break;
+    }
+    throw PelstromError(
+        QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\".\r\nDetalhe: %2").arg(arquivo, lido.reason));
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
@@ -96,6 +119,16 @@ QString erroGravacao(const QString& arquivo, const QString& detalhe)
     return QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\"; "
                           "o arquivo anterior não foi alterado.\r\nDetalhe: %2")
         .arg(arquivo, detalhe);
+}
+
+// The scheduled run works as root: the file it saves stays its owner's.
+void manterDono(const QString& arquivo, QSaveFile& saida)
+{
+    struct stat anterior {};
+    if (::geteuid() != 0 || ::stat(QFile::encodeName(arquivo).constData(), &anterior) != 0)
+        return;
+    if (::fchown(saida.handle(), anterior.st_uid, anterior.st_gid) != 0)
+        throw PelstromError(erroGravacao(arquivo, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 class DocumentoConfig {
@@ -183,10 +216,9 @@ private:
 
 std::vector<BancoLido> XmlConfigLerArquivo(const QString& arquivo)
 {
-    QFile entrada(arquivo);
-    if (!entrada.open(QIODevice::ReadOnly))
-        throw PelstromError(QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\".\r\nDetalhe: %2")
-                                .arg(arquivo, entrada.errorString()));
+    QByteArray conteudo = lerConteudo(arquivo);
+    QBuffer entrada(&conteudo);
+    entrada.open(QIODevice::ReadOnly);
     XmlElementReader xml(&entrada);
     std::vector<BancoLido> bancos;
     if (xml.enterRoot()) {
@@ -207,6 +239,17 @@ QByteArray XmlConfigMontarDocumento(MemTable& conexoes, MemTable& enviado)
     return DocumentoConfig(conexoes, enviado).montar();
 }
 
+void XmlConfigGravar(const QString& arquivo, MemTable& conexoes, MemTable& enviado)
+{
+    QByteArray conteudo;
+    try {
+        conteudo = XmlConfigMontarDocumento(conexoes, enviado);
+    } catch (const PelstromError& e) {
+        throw PelstromError(erroGravacao(arquivo, e.text()));
+    }
+    XmlConfigGravarArquivo(arquivo, conteudo);
+}
+
 void XmlConfigGravarArquivo(const QString& arquivo, const QByteArray& conteudo)
 {
     // The new content goes to a temporary file beside the old one and is
@@ -216,6 +259,7 @@ void XmlConfigGravarArquivo(const QString& arquivo, const QByteArray& conteudo)
         throw PelstromError(erroGravacao(arquivo, saida.errorString()));
     // Plain-text passwords live here.
     saida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    manterDono(arquivo, saida);
     // commit() of this Qt ignores a failed final flush and would rename an
     // empty file over the old one on a full disk: flush and sync first.
     if (saida.write(conteudo) != conteudo.size() || !saida.flush())

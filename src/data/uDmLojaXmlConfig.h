@@ -38,6 +38,11 @@ std::vector<BancoLido> XmlConfigLerArquivo(const QString& arquivo);
 // one ArqEnv per run of equal months in the ledger's order.
 QByteArray XmlConfigMontarDocumento(MemTable& conexoes, MemTable& enviado);
 
-// Replaces the file only by a complete new one, readable by its owner only.
+// The document of XmlConfigMontarDocumento into the file; a text that the
+// file cannot hold raises PelstromError, and the old file stays as it was.
+void XmlConfigGravar(const QString& arquivo, MemTable& conexoes, MemTable& enviado);
+
+// Replaces the file only by a complete new one, readable by its owner only,
+// and keeps the old file's owner and group when root saves it.
 // Raises PelstromError with the reason; the old file is then untouched.
 void XmlConfigGravarArquivo(const QString& arquivo, const QByteArray& conteudo);

@@ -35,6 +35,15 @@ QString trimBlanks(const QString& text)
         --end;
     return text.mid(begin, end - begin);
 }
+
+// As the Windows profile routines do, one pair of quotes around the whole
+// value is not part of it: "x;y" reads x;y.
+QString withoutEnclosingQuotes(const QString& value)
+{
+    const bool enclosed = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+        && value.back() == value.front();
+    return enclosed ? value.mid(1, value.size() - 2) : value;
+}
 }
 
 QString decodeUtf8OrWindows1252(const QByteArray& bytes)
@@ -76,7 +85,7 @@ void IniFile::addLine(QString& section, const QString& line)
         return;
     const QString name = entryName(section, key);
     if (!m_values.contains(name))
-        m_values.insert(name, trimBlanks(line.mid(equals + 1)));
+        m_values.insert(name, withoutEnclosingQuotes(trimBlanks(line.mid(equals + 1))));
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const

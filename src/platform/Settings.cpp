@@ -2,19 +2,13 @@
 
 #include "platform/AppFolder.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <optional>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QString defaultRootFolder()
@@ -39,11 +33,6 @@ std::optional<Settings>& cached()
     return value;
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // A whole number for section/key, kept within [minimum, maximum]; a text that
 // is no number leaves the default and is told in problem.
 int boundedNumber(const IniFile& ini, const char* section, const char* key, int fallback, int minimum, int maximum,
@@ -62,39 +51,24 @@ int boundedNumber(const IniFile& ini, const char* section, const char* key, int 
     return int(std::clamp<qlonglong>(number, minimum, maximum));
 }
 
-// The file's bytes, or why they cannot be had. Anything but a regular file
-// (a folder, a FIFO that would block the start) is refused before opening.
+// The file's bytes, or why they cannot be had.
 std::optional<QByteArray> readSettingsFile(const QString& iniPath, QString& problem)
 {
-    const QByteArray name = QFile::encodeName(iniPath);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        problem = error == ENOENT
-            ? QStringLiteral("O arquivo de configurações \"%1\" não foi encontrado.").arg(iniPath)
-            : QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.").arg(iniPath, systemReason(error));
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
+    RegularFileRead file = readRegularFile(iniPath);
+    switch (file.outcome) {
+    case RegularFileRead::Read:
+        return std::move(file.bytes);
+    case RegularFileRead::Missing:
+        problem = QStringLiteral("O arquivo de configurações \"%1\" não foi encontrado.").arg(iniPath);
+        break;
+    case RegularFileRead::NotRegular:
         problem = QStringLiteral("\"%1\" não é um arquivo comum de configurações.").arg(iniPath);
-        return std::nullopt;
+        break;
+    case RegularFileRead::Unreadable:
+        problem = QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.").arg(iniPath, file.reason);
+        break;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        problem = QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.").arg(iniPath, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        problem = QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.").arg(iniPath, file.errorString());
-        return std::nullopt;
-    }
-    return bytes;
+    return std::nullopt;
 }
 }
 
@@ -126,6 +100,7 @@ Settings Settings::load(const QString& iniPath)
     QString problem;
     const std::optional<QByteArray> bytes = readSettingsFile(iniPath, problem);
     Settings s = parse(bytes.value_or(QByteArray()));
+    s.fileRead = bytes.has_value();
     if (!problem.isEmpty())
         s.problem = problem;
     else if (!s.problem.isEmpty())
@@ -150,7 +125,19 @@ void reloadSettings()
     cached().reset();
 }
 
+QString Settings::loginProblem() const
+{
+    if (!admUsuario.trimmed().isEmpty() && !admSenha.isEmpty())
+        return {};
+    return QStringLiteral("O login do banco de administração ([Adm] Usuario e Senha) não foi informado em \"%1\".")
+        .arg(settingsFilePath());
+}
+
 QString settingsProblem()
 {
-    return settings().problem;
+    const Settings& s = settings();
+    // A file that could not be read has no login in it to speak of.
+    QStringList problems{s.problem, s.fileRead ? s.loginProblem() : QString()};
+    problems.removeAll(QString());
+    return problems.join(QStringLiteral("\r\n"));
 }

@@ -22,12 +22,17 @@ struct Settings {
     // Why the file cannot be used as it is (missing, unreadable, a value that
     // is not a number), in Portuguese; empty when it is fine.
     QString problem;
+    // load() found and read the file.
+    bool fileRead = false;
 
     static constexpr int tempoLimitePadrao = 600;
     static constexpr int tempoLimiteMinimo = 1;
     static constexpr int tempoLimiteMaximo = 86400;
     static constexpr int paraleloPadrao = 1;
     static constexpr int paraleloMaximo = 16;
+
+    // Without an admin user and password no run can reach the scripts.
+    QString loginProblem() const;
 
     static Settings load(const QString& iniPath);
     // The values of a file's bytes; problem only tells about the values.
@@ -38,5 +43,6 @@ QString settingsFilePath();
 // Read once from the program folder; reload() after the folder or file changed.
 const Settings& settings();
 void reloadSettings();
-// settings().problem: what start-up reports before it uses the settings.
+// What start-up reports before it uses the settings: the file's problem and
+// a missing admin login, one per line; empty when the settings can work.
 QString settingsProblem();

@@ -66,15 +66,15 @@ TEST(DbGridCores, CellColoursByColumnRowAndFocus)
     const TColor verdeLegenda = 13565902;
     const Caso casos[] = {
         {"other row keeps its colours", "Ano", false, true, false, {verdeLegenda, clBlack}},
-        {"current row, focused", "Ano", true, true, false, {DbGrid_CorToSelFundo(verdeLegenda, true), clWhite}},
-        {"current row, not focused", "Ano", true, false, false, {DbGrid_CorToSelFundo(verdeLegenda, false), clWhite}},
+        {"current row, focused", "Ano", true, true, false, {DbGrid_CorToSelFundo(verdeLegenda, true), clBlack}},
+        {"current row, not focused", "Ano", true, false, false, {DbGrid_CorToSelFundo(verdeLegenda, false), clBlack}},
         {"current row, only the focused grid selects", "Ano", true, false, true, {verdeLegenda, clBlack}},
-        {"current row, focused grid selects", "Ano", true, true, true, {DbGrid_CorToSelFundo(verdeLegenda, true), clWhite}},
+        {"current row, focused grid selects", "Ano", true, true, true, {DbGrid_CorToSelFundo(verdeLegenda, true), clBlack}},
         {"check column on the current row", "lk_Checar", true, true, false, {clWhite, clBlack}},
         {"check column in other case", "LK_CHECAR", true, true, false, {clWhite, clBlack}},
         {"check column on another row", "lk_Checar", false, false, false, {clWhite, clBlack}},
         {"button column", "btnEnviar", true, true, false, {clWhite, clBlack}},
-        {"only begins with Btn counts", "NomeBtn", true, true, false, {DbGrid_CorToSelFundo(verdeLegenda, true), clWhite}},
+        {"only begins with Btn counts", "NomeBtn", true, true, false, {DbGrid_CorToSelFundo(verdeLegenda, true), clBlack}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -82,6 +82,34 @@ TEST(DbGridCores, CellColoursByColumnRowAndFocus)
                       clBlack),
             c.esperado);
     }
+}
+
+// The current row must stay readable in every colour the main window's
+// grids use, focused or not.
+TEST(DbGridCores, CurrentRowTextReadsOnItsShade)
+{
+    struct Caso {
+        const char* nome;
+        TColor fundo;
+        TColor fonte;
+    };
+    const Caso casos[] = {
+        {"white, black text", clWhite, clBlack},
+        {"white, red text (search failed)", clWhite, 0x0000FF},
+        {"white, green text (scripts pending)", clWhite, 0x008000},
+        {"not exported", 12303359, clBlack},
+        {"not zipped", 12902911, clBlack},
+        {"not sent", 13565902, clBlack},
+    };
+    for (const Caso& c : casos)
+        for (bool focado : {true, false}) {
+            SCOPED_TRACE(std::string(c.nome) + (focado ? ", focused" : ", not focused"));
+            const DbGridCores cores = DBGrid_CoresDaCelula(QStringLiteral("Ano"), true, focado, false, c.fundo, c.fonte);
+            EXPECT_GE(DbGrid_Contraste(cores.fundo, cores.fonte), 4.5)
+                << std::hex << cores.fonte << " on " << cores.fundo;
+        }
+    EXPECT_DOUBLE_EQ(DbGrid_Contraste(clBlack, clWhite), 21.0);
+    EXPECT_DOUBLE_EQ(DbGrid_Contraste(0x123456, 0x123456), 1.0);
 }
 
 // A grid over a real table: the painter shows the table's current row in the

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -137,7 +138,7 @@ TEST_F(MainWindow, FixedSizeWindowWithTheGridsColumnsLabelsAndWidths)
         int width;
     };
     const QList<Coluna> colunas = {
-        {window->DBGrid3, 0, QStringLiteral("Nr."), 26},
+        {window->DBGrid3, 0, QStringLiteral("Nr."), -1},
         {window->DBGrid2, 0, QStringLiteral("Versão"), 93},
         {window->DBGrid4, 0, QStringLiteral(" "), 16},
         {window->DBGrid4, 1, QStringLiteral("Ano"), 37},
@@ -161,6 +162,13 @@ TEST_F(MainWindow, FixedSizeWindowWithTheGridsColumnsLabelsAndWidths)
     EXPECT_EQ(titulo(window->DBGrid2, 1), QStringLiteral("Data/Hora"));
     EXPECT_EQ(titulo(window->DBGrid4, 3), QStringLiteral("Loja"));
     EXPECT_EQ(window->DBGrid3->model()->index(0, 0).data().toString(), QStringLiteral("001"));
+    // Neither its title nor its three digits are cut.
+    EXPECT_GE(window->DBGrid3->columnWidth(0), window->DBGrid3->horizontalHeader()->sectionSizeHint(0));
+    QStyleOptionViewItem opcao;
+    opcao.initFrom(window->DBGrid3->viewport());
+    opcao.widget = window->DBGrid3;
+    EXPECT_GE(window->DBGrid3->columnWidth(0),
+        window->DBGrid3->itemDelegate()->sizeHint(opcao, window->DBGrid3->model()->index(0, 0)).width());
     EXPECT_TRUE(window->DBGrid5->isHidden());
     EXPECT_EQ(window->DBGrid4->selectionBehavior(), QAbstractItemView::SelectItems);
     EXPECT_EQ(window->DBGrid3->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -361,6 +369,29 @@ TEST_F(MainWindow, CtrlDeleteIsSwallowedInTheReadOnlyGridsOnly)
     QTest::keyClick(window->DBGrid3, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(conexoes().recordCount(), antes);
     EXPECT_TRUE(screen.host.shown.isEmpty());
+}
+
+// A mnemonic used twice only moves the focus between its buttons.
+TEST_F(MainWindow, EachPagesMnemonicsAreUnique)
+{
+    const QList<QWidget*> menu = {window->btnAtualizacao, window->btnConfig};
+    for (QWidget* pagina : {window->Notebook1->widget(0), window->Notebook1->widget(1)}) {
+        SCOPED_TRACE(pagina->objectName().toStdString());
+        QMap<QChar, QString> usadas;
+        QList<QAbstractButton*> botoes = pagina->findChildren<QAbstractButton*>();
+        for (QWidget* w : menu)
+            botoes.append(static_cast<QAbstractButton*>(w));
+        for (const QAbstractButton* botao : botoes) {
+            const qsizetype e = botao->text().indexOf(QLatin1Char('&'));
+            if (e < 0 || e + 1 >= botao->text().size())
+                continue;
+            const QChar letra = botao->text().at(e + 1).toLower();
+            EXPECT_FALSE(usadas.contains(letra))
+                << botao->objectName().toStdString() << " and " << usadas.value(letra).toStdString();
+            usadas.insert(letra, botao->objectName());
+        }
+        EXPECT_GE(usadas.size(), 4);
+    }
 }
 
 TEST_F(MainWindow, UpAndDownMoveTheCurrentConnection)

@@ -1,4 +1,5 @@
 #include "FbTestDatabase.h"
+#include "LojaEntrega.h"
 #include "LoopbackNet.h"
 #include "SmtpTestServer.h"
 #include "TabelaTexto.h"
@@ -24,7 +25,7 @@ namespace {
 const QStringList kCamposEnviado{QStringLiteral("Nr"), QStringLiteral("Ano"), QStringLiteral("Mes"),
     QStringLiteral("Loja"), QStringLiteral("Gerado"), QStringLiteral("Compactado"), QStringLiteral("Enviado"),
     QStringLiteral("Checar")};
-const QString kContador = QStringLiteral("contador@escritorio.test");
+const QString kContador = contadorEntrega();
 
 QByteArray readFile(const QString& path)
 {
@@ -36,42 +37,6 @@ QByteArray readFile(const QString& path)
 QByteArray configCompacta(const QString& path)
 {
     return QString::fromUtf8(readFile(path)).replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><")).toUtf8();
-}
-
-// A store database as the delivery reads it: a sender account on the given
-// SMTP port, an accountant, stores 01 (with the accountant), 02 (without
-// one) and 03 (inactive), and invoices of the month that starts on
-// primeiroDia: two of store 01; store 02's only invoice is a month earlier.
-void prepararLoja(const FbTestDatabase& banco, int portaSmtp, const QDate& primeiroDia)
-{
-    const QString smtp = QStringLiteral("insert into Cad_Email (id, Smtp, Porta, Usuario, Senha, Replay, Ssl) "
-                                        "values (1, '127.0.0.1', %1, 'envio@loja.test', 's3nha;forte', '', 'N')");
-    banco.execute(smtp.arg(portaSmtp));
-    banco.execute(QStringLiteral("update Param01 set Nfe_Email=1"));
-    banco.execute(QStringLiteral("insert into Loja01_Contador values (1, 'Maria José', '") + kContador
-        + QStringLiteral("')"));
-    for (const char* loja :
-        {"('01', 'Centro', 'AÇÃO COMÉRCIO LTDA', '12345678000195', 'centro@loja.test', 1, 'S')",
-            "('02', 'Bairro', 'FILIAL LTDA', '12345678000276', null, null, 'S')",
-            "('03', 'Fechada', 'ANTIGA LTDA', '12345678000357', null, 1, 'N')"})
-        banco.execute(QStringLiteral("insert into loja01 (CodLoja, DescLoja, Razao_Social, Cnpj, Email, "
-                                     "Contador_Id, Ativa) values ")
-            + QString::fromUtf8(loja));
-    const QDate mesAnterior = primeiroDia.addMonths(-1);
-    const struct {
-        int pedido;
-        const char* loja;
-        QDate data;
-    } notas[] = {{1, "01", primeiroDia}, {2, "01", primeiroDia.addDays(9)}, {3, "02", mesAnterior}};
-    for (const auto& n : notas) {
-        banco.execute(QStringLiteral("insert into pedi01 (Pedido, Loja) values (%1, '%2')")
-                .arg(n.pedido)
-                .arg(QLatin1String(n.loja)));
-        banco.execute(QStringLiteral("insert into nota01 (Pedido, Data, Modelo, Numero, Chave, XmlDest) "
-                                     "values (%1, %2, '55', %1, 'NFe%1', '<NFe>nota %1 ação</NFe>')")
-                .arg(n.pedido)
-                .arg(DbDataParaSqlAsp(n.data)));
-    }
 }
 
 class Livro : public ::testing::Test {
@@ -141,7 +106,7 @@ protected:
 
 TEST_F(Livro, SearchReadsAccountAndActiveStoresAndAddsTheStartMonthOnce)
 {
-    prepararLoja(*banco, 2525, abril);
+    prepararLojaEntrega(*banco, 2525, abril);
     conexao(QStringLiteral("N"));
 
     QString msg;
@@ -174,7 +139,7 @@ TEST_F(Livro, SearchReadsAccountAndActiveStoresAndAddsTheStartMonthOnce)
 
 TEST_F(Livro, ADatabaseWithoutAccountOrActiveStoresKeepsWhatWasRead)
 {
-    prepararLoja(*banco, 2525, abril);
+    prepararLojaEntrega(*banco, 2525, abril);
     conexao(QStringLiteral("S"));
     pesquisar();
     const QStringList antes = enviados();
@@ -197,7 +162,7 @@ TEST_F(Livro, ADatabaseWithoutAccountOrActiveStoresKeepsWhatWasRead)
 TEST_F(Livro, AutomaticDeliveryExportsZipsAndMailsTheStartMonthAndSavesOnce)
 {
     SmtpTestServer smtp(SmtpTestServer::Options{});
-    prepararLoja(*banco, smtp.port(), abril);
+    prepararLojaEntrega(*banco, smtp.port(), abril);
     conexao(QStringLiteral("S"));
     pesquisar();
 
@@ -234,7 +199,7 @@ TEST_F(Livro, AutomaticDeliveryExportsZipsAndMailsTheStartMonthAndSavesOnce)
 TEST_F(Livro, APassStopsAtTheFirstFailureAndSavesOnlyAfterAFullPass)
 {
     SmtpTestServer smtp(SmtpTestServer::Options{});
-    prepararLoja(*banco, smtp.port(), abril);
+    prepararLojaEntrega(*banco, smtp.port(), abril);
     conexao(QStringLiteral("N"));
     pesquisar();
     TEntregaMensal entrega(*dm);
@@ -303,7 +268,7 @@ TEST_F(Livro, AFailedSendKeepsTheRowUnsentWithTheReason)
         if (c.servidor)
             c.servidor(opcoes);
         SmtpTestServer smtp(opcoes);
-        prepararLoja(*banco, smtp.port(), abril);
+        prepararLojaEntrega(*banco, smtp.port(), abril);
         const QString ajuste = QString::fromUtf8(c.ajusteBanco);
         if (!ajuste.isEmpty())
             banco->execute(ajuste.contains(u'%') ? ajuste.arg(closedPort()) : ajuste);
@@ -324,7 +289,7 @@ TEST_F(Livro, AFailedSendKeepsTheRowUnsentWithTheReason)
 
 TEST_F(Livro, RowsThatCannotGoOnAreRefusedWithoutTouchingThem)
 {
-    prepararLoja(*banco, 2525, abril);
+    prepararLojaEntrega(*banco, 2525, abril);
     conexao(QStringLiteral("N"));
     pesquisar();
     irParaLoja(QStringLiteral("01"));
@@ -368,7 +333,7 @@ TEST_F(EntregaNaExecucao, TheUnattendedRunDeliversThePreviousMonth)
     auto automatica = newStore(QStringLiteral("000001"));
     auto manual = newStore(QStringLiteral("000001"));
     for (const FbTestDatabase* loja : {automatica.get(), manual.get()})
-        prepararLoja(*loja, smtp.port(), primeiroDia);
+        prepararLojaEntrega(*loja, smtp.port(), primeiroDia);
     StoreConnection comEntrega = connectionTo(QStringLiteral("Automática"), *automatica);
     comEntrega.xmlGerarAutomatico = QStringLiteral("S");
     writeIni(echo_->url());

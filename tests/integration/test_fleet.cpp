@@ -106,8 +106,8 @@ TEST_F(FleetTest, StatusNamesEachStoreAndTouchesNothing)
     const ProgramRun text = runProgram({QStringLiteral("status")});
     EXPECT_TRUE(text.endedByItself);
     EXPECT_EQ(text.exitCode, 2) << text.standardError.toStdString();
-    const QStringList lines = linesOf(text.standardOutput);
-    ASSERT_EQ(lines.size(), 3) << text.standardOutput.toStdString();
+    const QStringList lines = linesOf(QString::fromUtf8(text.standardOutput));
+    ASSERT_EQ(lines.size(), 3) << text.standardOutput.constData();
     EXPECT_EQ(lines[0], QStringLiteral("Nr 1 \"Loja Centro\": versão 2026.01; 2 script(s) pendente(s), de 2026.02 a 2026.03"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Nr 2 \"Loja Fechada\": não foi possível conectar: ")))
         << lines[1].toStdString();
@@ -115,7 +115,7 @@ TEST_F(FleetTest, StatusNamesEachStoreAndTouchesNothing)
 
     const ProgramRun json = runProgram({QStringLiteral("STATUS"), QStringLiteral("JSON")});
     EXPECT_EQ(json.exitCode, 2) << json.standardError.toStdString();
-    const QJsonObject document = parseObject(json.standardOutput.toUtf8());
+    const QJsonObject document = parseObject(json.standardOutput);
     EXPECT_EQ(document.value(QStringLiteral("codigoSaida")).toInt(), 2);
     const QJsonArray stores = document.value(QStringLiteral("lojas")).toArray();
     ASSERT_EQ(stores.size(), 3);
@@ -189,7 +189,7 @@ TEST_F(FleetTest, EveryUnattendedRunLeavesAReportNamedOnTheLastLine)
     ASSERT_TRUE(run.endedByItself);
     EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
 
-    const QStringList out = linesOf(run.standardOutput);
+    const QStringList out = linesOf(QString::fromUtf8(run.standardOutput));
     ASSERT_FALSE(out.isEmpty());
     ASSERT_EQ(reports().size(), 1);
     const QString report = reports().first();

@@ -1,10 +1,13 @@
 // "pelstrom A" run as a process without a display, against the real server.
 #include "TestSupport.h"
 #include "UpdateRunFixture.h"
+#include "app/bibliotecaParamDoExe.h"
 #include "lib/bibliotecaWindows.h"
 #include "platform/TravaExecucao.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -106,6 +109,29 @@ TEST_F(UpdateRunTest, OfflineConnectionIsLeftAloneWhileTheOthersAreUpdated)
     EXPECT_EQ(resultRows().first().aliasName, QStringLiteral("Loja Centro"));
 }
 
+TEST_F(UpdateRunTest, ScriptsReachTheRightConnectionWhateverItsName)
+{
+    addThreeScripts();
+    const auto withBlank = newStore(QStringLiteral("2025.12"));
+    const auto behind = newStore(QStringLiteral("2025.12"));
+    const auto current = newStore(QStringLiteral("2026.03"));
+    writeIni(echo_->url());
+    writeConfig({connectionTo(QStringLiteral("Loja1 "), *withBlank), connectionTo(QStringLiteral("Loja Dupla"), *behind),
+        connectionTo(QStringLiteral("Loja Dupla"), *current)});
+
+    expectEndedQuietly(runProgram({QStringLiteral("A")}));
+
+    const QStringList all{QStringLiteral("2026.01:S"), QStringLiteral("2026.02:S"), QStringLiteral("2026.03:S")};
+    EXPECT_EQ(storeVersion(*withBlank), QStringLiteral("2026.03"));
+    EXPECT_EQ(resultsOf(*withBlank), all);
+    EXPECT_EQ(storeVersion(*behind), QStringLiteral("2026.03"));
+    EXPECT_EQ(resultsOf(*behind), all);
+    EXPECT_EQ(storeVersion(*current), QStringLiteral("2026.03"));
+    EXPECT_TRUE(resultsOf(*current).isEmpty());
+    EXPECT_FALSE(selectValue(*current, QStringLiteral("select count(*) from rdb$relations "
+                                                      "where rdb$relation_name = 'PRODUTO_TESTE'")).toInt());
+}
+
 // The one test that waits for the pause before the second attempt.
 TEST_F(UpdateRunTest, InteractiveStartWithoutDisplayEndsAtOnceNamingTheUnattendedRun)
 {
@@ -192,7 +218,7 @@ TEST_F(UpdateRunTest, VersionAndNameWithSingleQuotesAreStoredIntact)
     EXPECT_TRUE(sqlLogs().isEmpty()) << sqlLogs().join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(UpdateRunTest, EchoPageDownUndoesEachDatabaseAndGoesOnWithTheNext)
+TEST_F(UpdateRunTest, EchoPageDownDuringTheRunUndoesEachDatabaseAndGoesOnWithTheNext)
 {
     // A sequence counts the attempts: its steps survive a rollback.
     addScript(QStringLiteral("2026.01"), QStringLiteral("update Param01 set Nfe_Email = gen_id(G_Tentativas, 1)"),
@@ -203,8 +229,11 @@ TEST_F(UpdateRunTest, EchoPageDownUndoesEachDatabaseAndGoesOnWithTheNext)
     const auto second = newStore(QStringLiteral("2025.12"));
     for (const auto* store : {first.get(), second.get()})
         store->execute(QStringLiteral("create sequence G_Tentativas"));
-    echo_->stop();
-    writeIni(echo_->url());
+    // The check before the run still finds the page; it goes down after that.
+    HttpEchoServer::Options caiDepois;
+    caiDepois.answers = 1;
+    HttpEchoServer cai(QByteArray(kEchoBody), caiDepois);
+    writeIni(cai.url());
     writeConfig(
         {connectionTo(QStringLiteral("Loja Centro"), *first), connectionTo(QStringLiteral("Loja Norte"), *second)});
 
@@ -219,6 +248,63 @@ TEST_F(UpdateRunTest, EchoPageDownUndoesEachDatabaseAndGoesOnWithTheNext)
         EXPECT_EQ(storeVersion(*store), QStringLiteral("2025.12"));
     }
     EXPECT_TRUE(resultRows().isEmpty());
+}
+
+TEST_F(UpdateRunTest, UnusableSettingsEndTheRunBeforeAnyDatabaseIsTouched)
+{
+    addScript(QStringLiteral("2026.01"), QStringLiteral("update Param01 set Nfe_Email = 1"));
+    const auto store = newStore(QStringLiteral("2025.12"));
+    writeConfig({connectionTo(QStringLiteral("Loja Centro"), *store)});
+    const QString ini = folder_.filePath(QStringLiteral("Pelstrom.ini"));
+    struct Case {
+        const char* name;
+        std::function<void()> prepare; // from a folder without Pelstrom.ini
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"no Pelstrom.ini", [] {}, QStringLiteral("não foi encontrado")},
+        {"a folder named Pelstrom.ini", [&] { QDir().mkdir(ini); },
+            QStringLiteral("não é um arquivo comum de configurações")},
+        {"no admin password",
+            [&] {
+                writeIni(echo_->url());
+                QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("Adm/Senha"));
+            },
+            QStringLiteral("O login do banco de administração ([Adm] Usuario e Senha) não foi informado")},
+        {"echo page down", [&] { writeIni(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())); },
+            QStringLiteral("([Internet] IpEcho) não respondeu")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ini).removeRecursively();
+        QFile::remove(ini);
+        c.prepare();
+        // Without a display the window's error box is told on standard error.
+        for (const QStringList& arguments : {QStringList{QStringLiteral("A")},
+                 QStringList{QStringLiteral("A"), QStringLiteral("SHOW")}}) {
+            SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+            const ProgramRun run = runProgram(arguments);
+
+            EXPECT_TRUE(run.endedByItself);
+            EXPECT_FALSE(run.crashed);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.standardError.contains(QStringLiteral("[Erro] "))) << run.standardError.toStdString();
+            EXPECT_EQ(run.standardError.count(c.message), 1) << run.standardError.toStdString();
+            EXPECT_EQ(storeVersion(*store), QStringLiteral("2025.12"));
+            EXPECT_TRUE(resultRows().isEmpty());
+            EXPECT_TRUE(sqlLogs().isEmpty());
+        }
+    }
+}
+
+TEST_F(UpdateRunTest, HelpWithoutDisplayGoesToStandardOutput)
+{
+    writeIni(echo_->url());
+    const ProgramRun run = runProgram({QStringLiteral("?")}, 20000);
+    EXPECT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, QByteArray(TEXTO_AJUDA_PARAMETROS));
+    EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
 }
 
 TEST_F(UpdateRunTest, EchoPageWithoutAddressRecordsZeros)
@@ -298,7 +384,7 @@ TEST_F(UpdateRunTest, StartWithoutUsableConfigurationEndsWithoutTouchingAnyDatab
         EXPECT_TRUE(run.endedByItself);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_TRUE(run.standardError.contains(c.message)) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count(c.message), 1) << run.standardError.toStdString();
         EXPECT_FALSE(run.standardError.contains(QStringLiteral("O sistema será fechado")))
             << run.standardError.toStdString();
         EXPECT_TRUE(sqlLogs().isEmpty());

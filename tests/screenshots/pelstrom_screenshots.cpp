@@ -5,6 +5,7 @@
 // pelstrom_screenshots PROGRAM_FOLDER OUTPUT_FOLDER CURRENT_CONNECTION
 #include "app/uFrmPrincipalUpdate.h"
 #include "lib/biblioteca.h"
+#include "lib/widgets/ufrmAguarde.h"
 #include "platform/AppFolder.h"
 #include "platform/Settings.h"
 #include "platform/SilentAbort.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     reloadSettings();
     WidgetUi screen;
     setUi(&screen);
+    TfrmAguarde_Registrar();
 
     TDadosPrograma dados;
     TFrmPrincipal window(dados);

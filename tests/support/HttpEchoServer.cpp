@@ -54,7 +54,8 @@ HttpEchoServer::HttpEchoServer(const QByteArray& body, Options options)
     QStringList arguments { echoScriptPath(), QStringLiteral("--port"), QStringLiteral("0"),
         QStringLiteral("--body-file"), m_bodyFile.fileName(),
         QStringLiteral("--status"), QString::number(options.status),
-        QStringLiteral("--delay"), QString::number(options.delaySeconds) };
+        QStringLiteral("--delay"), QString::number(options.delaySeconds),
+        QStringLiteral("--answers"), QString::number(options.answers) };
     if (options.endless)
         arguments << QStringLiteral("--endless") << QStringLiteral("--pause") << QString::number(options.pauseSeconds);
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);

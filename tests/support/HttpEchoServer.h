@@ -14,6 +14,7 @@ public:
         double delaySeconds = 0; // > 0: a page that stalls before answering
         bool endless = false; // the body again and again, without a length, until the client leaves
         double pauseSeconds = 0; // endless: > 0, a page that drips a body every pauseSeconds
+        int answers = 0; // > 0: requests answered before the page goes down (no reply at all)
     };
     explicit HttpEchoServer(const QByteArray& body);
     HttpEchoServer(const QByteArray& body, Options options);

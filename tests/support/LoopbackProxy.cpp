@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+// Every descriptor is close-on-exec: a program the test starts must not keep
+// the relay's port listening after a cut.
 namespace {
 sockaddr_in loopback(int port)
 {
@@ -23,7 +25,7 @@ sockaddr_in loopback(int port)
 
 int connectTo(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(port);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
         return fd;
@@ -63,12 +65,12 @@ void closeBoth(std::pair<int, int>& link, LoopbackProxy::Cut how)
 
 LoopbackProxy::LoopbackProxy(int targetPort, Cut how, Mode mode) : targetPort_(targetPort), how_(how), mode_(mode)
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
     if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || ::listen(listenFd_, 8) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0
-        || ::pipe(wakeFds_) != 0)
+        || ::pipe2(wakeFds_, O_CLOEXEC) != 0)
         throw std::runtime_error("loopback proxy: cannot listen");
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { run(); });
@@ -87,6 +89,12 @@ void LoopbackProxy::cut()
         return;
     wake();
     thread_.join();
+}
+
+void LoopbackProxy::cutLinks()
+{
+    cutLinks_ = true;
+    wake();
 }
 
 void LoopbackProxy::freeze()
@@ -109,7 +117,7 @@ void LoopbackProxy::wake()
 
 void LoopbackProxy::accept(std::vector<std::pair<int, int>>& links, std::vector<int>& held)
 {
-    const int client = ::accept(listenFd_, nullptr, nullptr);
+    const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
         return;
     if (mode_ == Mode::NeverAnswer) {
@@ -142,6 +150,11 @@ void LoopbackProxy::run()
         if (fds[0].revents & POLLIN) {
             char drained[64];
             [[maybe_unused]] const ssize_t n = ::read(wakeFds_[0], drained, sizeof drained);
+            if (cutLinks_.exchange(false)) {
+                for (auto& link : links)
+                    closeBoth(link, how_);
+                links.clear();
+            }
             continue;
         }
         if (fds[1].revents & POLLIN)

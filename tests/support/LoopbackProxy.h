@@ -24,6 +24,8 @@ public:
     int port() const { return port_; }
     // Ends every relayed connection and stops listening.
     void cut();
+    // Ends the connections relayed so far (a blip); new ones are relayed.
+    void cutLinks();
     // Keeps every connection open on both sides but moves no byte any more
     // (a peer gone silent); new connections are accepted and held the same
     // way. thaw() forwards again, what waited included.
@@ -43,5 +45,6 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> frozen_{false};
+    std::atomic<bool> cutLinks_{false};
     std::thread thread_;
 };

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -200,6 +201,12 @@ bool UpdateRunFixture::programRunning() const
     return process_->state() != QProcess::NotRunning;
 }
 
+void UpdateRunFixture::signalProgram(int signalNumber)
+{
+    if (process_ && process_->processId() > 0)
+        ::kill(static_cast<pid_t>(process_->processId()), signalNumber);
+}
+
 ProgramRun UpdateRunFixture::finishProgram(int timeLimitMs)
 {
     ProgramRun run;
@@ -211,7 +218,7 @@ ProgramRun UpdateRunFixture::finishProgram(int timeLimitMs)
     run.crashed = process_->exitStatus() == QProcess::CrashExit;
     run.exitCode = process_->exitCode();
     run.standardError = QString::fromUtf8(process_->readAllStandardError());
-    run.standardOutput = QString::fromUtf8(process_->readAllStandardOutput());
+    run.standardOutput = process_->readAllStandardOutput();
     process_.reset();
     return run;
 }

@@ -46,7 +46,7 @@ struct ProgramRun {
     bool crashed = false;
     int exitCode = -1;
     QString standardError;
-    QString standardOutput;
+    QByteArray standardOutput;
 };
 
 // Rows of a select on a test database, values by upper-case column name.
@@ -87,6 +87,8 @@ protected:
     ProgramRun runProgram(const QStringList& arguments, int timeLimitMs = 60000);
     void startProgram(const QStringList& arguments);
     bool programRunning() const;
+    // A signal to the running program (SIGTERM: how a scheduler or systemd stops a job).
+    void signalProgram(int signalNumber);
     ProgramRun finishProgram(int timeLimitMs);
 
     QList<ResultRow> resultRows() const;

@@ -1,4 +1,5 @@
 #include "platform/xml/XmlElementWriter.h"
+#include "platform/SilentAbort.h"
 #include "TestSupport.h"
 
 #include <QDomDocument>
@@ -51,7 +52,6 @@ TEST(XmlElementWriter, TextsAreEscapedAsTheFilesOnDiskHaveThem)
         {"accents and euro", QStringLiteral("João € Ação"), "Jo\xc3\xa3o \xe2\x82\xac A\xc3\xa7\xc3\xa3o"},
         {"outside the basic plane", QString::fromUcs4(U"a\U0001F600b"), "a\xf0\x9f\x98\x80" "b"},
         {"accent after markup", QStringLiteral("<é"), "&lt;\xc3\xa9"},
-        {"lone surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), "a?b"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -64,12 +64,60 @@ TEST(XmlElementWriter, TextsAreEscapedAsTheFilesOnDiskHaveThem)
 
 TEST(XmlElementWriter, EveryCharacterComesOutAsTheDomWriterWroteIt)
 {
-    // Each code unit of the basic plane but the surrogates, in runs of 64.
+    // Each code unit of the basic plane that XML holds, up to the surrogates,
+    // in runs of 64.
     for (char16_t inicio = 1; inicio < 0xD800; inicio += 64) {
         QString texto;
         for (char16_t c = inicio; c < inicio + 64 && c < 0xD800; ++c)
-            texto += QChar(c);
+            if (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r')
+                texto += QChar(c);
         ASSERT_EQ(pelaNossa(texto), pelaDom(texto)) << "from U+" << std::hex << int(inicio);
+    }
+}
+
+// A file with any of these is refused whole by every reader: the writer
+// refuses the text instead, naming the element.
+TEST(XmlElementWriter, CharactersXmlCannotHoldAreRefused)
+{
+    struct Caso {
+        const char* nome;
+        QString texto;
+        QString codigo; // empty: written
+        int posicao = 0;
+    };
+    const Caso casos[] = {
+        {"NUL", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("U+0000"), 2},
+        {"start of heading", QStringLiteral("\x01"), QStringLiteral("U+0001"), 1},
+        {"escape", QStringLiteral("Loja\x1b"), QStringLiteral("U+001B"), 5},
+        {"unit separator", QStringLiteral("\x1f"), QStringLiteral("U+001F"), 1},
+        {"U+FFFE", QStringLiteral("x") + QChar(0xFFFE), QStringLiteral("U+FFFE"), 2},
+        {"U+FFFF", QString(QChar(0xFFFF)), QStringLiteral("U+FFFF"), 1},
+        {"lone high surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("U+D800"), 2},
+        {"lone low surrogate", QString(QChar(0xDC00)), QStringLiteral("U+DC00"), 1},
+        {"high surrogate at the end", QStringLiteral("ab") + QChar(0xDBFF), QStringLiteral("U+DBFF"), 3},
+        {"pair the wrong way round", QString(QChar(0xDC00)) + QChar(0xD800), QStringLiteral("U+DC00"), 1},
+        {"tab, line feed, carriage return", QStringLiteral("\t\n\r"), {}},
+        {"U+FFFD and a pair", QString(QChar(0xFFFD)) + QString::fromUcs4(U"\U0010FFFF"), {}},
+        {"space and delete", QStringLiteral(" \x7f"), {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(firstCharacterXmlCannotHold(c.texto), c.codigo.isEmpty() ? -1 : c.posicao - 1);
+        XmlElementWriter xml;
+        xml.begin(QLatin1String("Banco"));
+        if (c.codigo.isEmpty()) {
+            EXPECT_NO_THROW(xml.element(QLatin1String("Nome"), c.texto));
+            continue;
+        }
+        try {
+            xml.element(QLatin1String("Nome"), c.texto);
+            ADD_FAILURE() << "written";
+        } catch (const PelstromError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("O texto de \"Nome\" tem um caractere que o XML não aceita (%1, posição %2).")
+                                    .arg(c.codigo)
+                                    .arg(c.posicao));
+        }
+        EXPECT_EQ(xml.finish(), kDeclaracao + "<Banco/>\n") << "nothing of the refused element";
     }
 }
 

@@ -64,7 +64,11 @@ TEST(IniFile, ValuesAreReadLiterallyToTheEndOfTheLine)
     const Case cases[] = {
         {"semicolon and comma", "[Adm]\nSenha=ab;cd,ef\n", QStringLiteral("ab;cd,ef")},
         {"hash and equals", "[Adm]\nSenha=a#b=c\n", QStringLiteral("a#b=c")},
-        {"quotes kept", "[Adm]\nSenha=\"x;y\"\n", QStringLiteral("\"x;y\"")},
+        {"enclosing double quotes dropped", "[Adm]\nSenha=\"x;y\"\n", QStringLiteral("x;y")},
+        {"enclosing single quotes dropped", "[Adm]\nSenha='x y'\n", QStringLiteral("x y")},
+        {"quotes inside kept", "[Adm]\nSenha=a\"b\"\n", QStringLiteral("a\"b\"")},
+        {"unmatched quotes kept", "[Adm]\nSenha=\"x'\n", QStringLiteral("\"x'")},
+        {"a lone quote kept", "[Adm]\nSenha=\"\n", QStringLiteral("\"")},
         {"blanks around key and value", "[Adm]\n  Senha \t=  x y \t\n", QStringLiteral("x y")},
         {"CRLF lines", "[Adm]\r\nSenha=abc\r\nUsuario=u\r\n", QStringLiteral("abc")},
         {"no final line break", "[Adm]\nSenha=abc", QStringLiteral("abc")},
@@ -164,7 +168,37 @@ TEST_F(SettingsTest, AFileThatCannotBeUsedIsAProblemAndNothingBlocks)
         EXPECT_EQ(s.problem, c.problem);
         EXPECT_EQ(s.admUsuario, QStringLiteral("SYSDBA")) << "defaults stay usable";
     }
-    useProgramSettings(program.path(), "[Firebird]\nTempoLimite=x\n");
+    useProgramSettings(program.path(), "[Adm]\nSenha=x\n[Firebird]\nTempoLimite=x\n");
     EXPECT_EQ(settingsProblem(), QStringLiteral("O arquivo de configurações \"") + iniPath()
             + QStringLiteral("\" tem valores inválidos:\r\n[Firebird] TempoLimite=x não é um número inteiro."));
+}
+
+TEST_F(SettingsTest, AMissingAdminLoginIsAProblemOfTheStart)
+{
+    const QString semLogin = QStringLiteral("O login do banco de administração ([Adm] Usuario e Senha) não foi "
+                                            "informado em \"") + iniPath() + QStringLiteral("\".");
+    struct Case {
+        const char* ini;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"[Adm]\nSenha=x\n", {}},
+        {"[Adm]\nUsuario=ADM\nSenha=x\n", {}},
+        {"[Adm]\nUsuario=ADM\n", semLogin},
+        {"[Adm]\nUsuario=\nSenha=x\n", semLogin},
+        {"[Adm]\nUsuario=  \nSenha=x\n", semLogin},
+        {"[Adm]\n[Firebird]\nTempoLimite=x\n",
+            QStringLiteral("O arquivo de configurações \"") + iniPath()
+                + QStringLiteral("\" tem valores inválidos:\r\n[Firebird] TempoLimite=x não é um número inteiro.\r\n")
+                + semLogin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        useProgramSettings(program.path(), c.ini);
+        EXPECT_EQ(settingsProblem(), c.problem);
+    }
+    // A file that is not there is told once, not as a missing login too.
+    QFile::remove(iniPath());
+    reloadSettings();
+    EXPECT_EQ(settingsProblem(), QStringLiteral("O arquivo de configurações \"") + iniPath() + QStringLiteral("\" não foi encontrado."));
 }

@@ -148,6 +148,8 @@ TEST(DmLojaConexao, PostingNormalisesOrRefuses)
         QString recusa; // message of a refused post; empty: the post succeeds
         QString campoFoco;
     };
+    const QString caractereRecusado = QStringLiteral(
+        "O \"%1\" tem um caractere que não pode ser gravado (%2, posição %3). Apague-o e digite o texto de novo.");
     const QString nomeObrigatorio = QStringLiteral(
         "É necessário preencher o \"Nome\" para apelidar e assim facilitar a identificação do banco!");
     const Caso casos[] = {
@@ -159,6 +161,25 @@ TEST(DmLojaConexao, PostingNormalisesOrRefuses)
         {"a blank", {{"Nome", "Loja"}, {"XmlGerarAutomatico", " "}}, {{"XmlGerarAutomatico", "N"}}, {}, {}},
         {"upper-case S", {{"Nome", "Loja"}, {"XmlGerarAutomatico", "S"}}, {{"XmlGerarAutomatico", "S"}}, {}, {}},
         {"another letter", {{"Nome", "Loja"}, {"XmlGerarAutomatico", "x"}}, {{"XmlGerarAutomatico", "N"}}, {}, {}},
+        {"s between blanks, as typed in the grid", {{"Nome", "Loja"}, {"XmlGerarAutomatico", " s "}},
+         {{"XmlGerarAutomatico", "S"}}, {}, {}},
+        {"tab, line feed and carriage return", {{"Nome", "Loja\t1"}, {"Senha", "a\r\nb"}},
+         {{"Nome", "Loja\t1"}, {"Senha", "a\r\nb"}}, {}, {}},
+        {"control character in the name", {{"Nome", "Loja\x01"}}, {},
+         caractereRecusado.arg(QStringLiteral("Nome"), QStringLiteral("U+0001"), QStringLiteral("5")),
+         QStringLiteral("Nome")},
+        {"escape in the path", {{"Nome", "Loja"}, {"Path", "C:\\\x1b"}}, {},
+         caractereRecusado.arg(QStringLiteral("Endereço"), QStringLiteral("U+001B"), QStringLiteral("4")),
+         QStringLiteral("Path")},
+        {"U+FFFF in the server", {{"Nome", "Loja"}, {"Servidor", QString(QChar(0xFFFF))}}, {},
+         caractereRecusado.arg(QStringLiteral("Servidor"), QStringLiteral("U+FFFF"), QStringLiteral("1")),
+         QStringLiteral("Servidor")},
+        {"lone surrogate in the user", {{"Nome", "Loja"}, {"Usuario", QStringLiteral("a") + QChar(0xDC00)}}, {},
+         caractereRecusado.arg(QStringLiteral("Usuario"), QStringLiteral("U+DC00"), QStringLiteral("2")),
+         QStringLiteral("Usuario")},
+        {"NUL in the password", {{"Nome", "Loja"}, {"Senha", QString(QChar(0))}}, {},
+         caractereRecusado.arg(QStringLiteral("Senha"), QStringLiteral("U+0000"), QStringLiteral("1")),
+         QStringLiteral("Senha")},
         {"empty port", {{"Nome", "Loja"}, {"Porta", ""}}, {{"Porta", 3050}}, {}, {}},
         {"empty user", {{"Nome", "Loja"}, {"Usuario", ""}}, {{"Usuario", "SYSDBA"}}, {}, {}},
         {"lower-case user", {{"Nome", "Loja"}, {"Usuario", "joão"}}, {{"Usuario", "JOÃO"}}, {}, {}},
@@ -440,10 +461,10 @@ TEST_F(DmLojaMover, PendingRefusedEditStopsTheMoveBeforeAnythingChanges)
 }
 
 // ---------------------------------------------------------------------------
-// Admin module: pending scripts per connection name
+// Admin module: pending scripts per connection number
 // ---------------------------------------------------------------------------
 
-TEST(DmAdm, PendingScriptsFollowTheConnectionName)
+TEST(DmAdm, PendingScriptsFollowTheConnectionNumberWhateverItsName)
 {
     TDmLoja loja;
     TDmAdm adm(loja);
@@ -451,22 +472,34 @@ TEST(DmAdm, PendingScriptsFollowTheConnectionName)
     EXPECT_EQ(adm.cdsDbVersao.fieldByName(QStringLiteral("DataHora")).displayLabel(), QStringLiteral("Data/Hora"));
     EXPECT_EQ(adm.cdsDbVersao.fieldByName(QStringLiteral("Script")).type(), FieldType::Memo);
 
+    // Two connections of one name and one whose name ends in a blank.
     incluirConexao(loja, QStringLiteral("A"));
-    incluirConexao(loja, QStringLiteral("B"));
-    const auto incluirScript = [&](const QString& versao) {
+    incluirConexao(loja, QStringLiteral("A"));
+    incluirConexao(loja, QStringLiteral("Loja1 "));
+    const auto incluirScript = [&](int recNo, const QString& versao) {
+        loja.cdsCfgConexao.setRecNo(recNo);
         adm.cdsDbVersao.append();
+        adm.cdsDbVersao.fieldByName(QStringLiteral("DbNome")).setAsString(nomeAtual(loja).trimmed());
         adm.cdsDbVersao.fieldByName(QStringLiteral("Versao")).setAsString(versao);
         adm.cdsDbVersao.post();
     };
-    loja.cdsCfgConexao.first();
-    incluirScript(QStringLiteral("1.0"));
-    incluirScript(QStringLiteral("1.1"));
-    loja.cdsCfgConexao.last();
-    incluirScript(QStringLiteral("2.0"));
+    incluirScript(1, QStringLiteral("1.0"));
+    incluirScript(1, QStringLiteral("1.1"));
+    incluirScript(3, QStringLiteral("3.0"));
 
-    const QStringList campos = {QStringLiteral("DbNome"), QStringLiteral("Versao")};
-    EXPECT_EQ(linhasVisiveis(adm.cdsDbVersao, campos), QStringList{QStringLiteral("B|2.0")});
-    loja.cdsCfgConexao.first();
-    EXPECT_EQ(adm.cdsDbVersao.recordCount(), 2);
-    EXPECT_EQ(linhasVisiveis(adm.cdsDbVersao, campos), (QStringList{QStringLiteral("A|1.0"), QStringLiteral("A|1.1")}));
+    const QStringList campos = {QStringLiteral("DbNr"), QStringLiteral("Versao")};
+    const auto scriptsDe = [&](int recNo) {
+        loja.cdsCfgConexao.setRecNo(recNo);
+        return linhasVisiveis(adm.cdsDbVersao, campos);
+    };
+    EXPECT_EQ(scriptsDe(1), (QStringList{QStringLiteral("1|1.0"), QStringLiteral("1|1.1")}));
+    EXPECT_EQ(scriptsDe(2), QStringList());
+    EXPECT_EQ(scriptsDe(3), QStringList{QStringLiteral("3|3.0")});
+
+    // A move exchanges the numbers of two connections: the scripts go along.
+    loja.cdsCfgConexao.setRecNo(1);
+    loja.ConexaoMover(nullptr, TMoverPara::pParaBaixo, 1);
+    EXPECT_EQ(scriptsDe(1), QStringList());
+    EXPECT_EQ(scriptsDe(2), (QStringList{QStringLiteral("2|1.0"), QStringLiteral("2|1.1")}));
+    EXPECT_EQ(scriptsDe(3), QStringList{QStringLiteral("3|3.0")});
 }

@@ -454,3 +454,105 @@ TEST_F(ConfigTeste, TargetThatIsAFolderCannotBeReplaced)
     EXPECT_TRUE(QFileInfo(arquivo()).isDir());
     EXPECT_EQ(lerBytes(arquivo() + QStringLiteral("/dentro")), QByteArray("x"));
 }
+
+// A text that the file could not hold (here a store code from a store
+// database) stops the save; the old file stays and loads as before.
+TEST_F(ConfigTeste, ATextTheFileCannotHoldKeepsTheOldFile)
+{
+    const QByteArray anterior = config(bancoCompleto("Matriz"));
+    escrever(anterior);
+    dm.XmlConfigLe(nullptr);
+    MemTable& enviado = dm.cdsCfgConexaoEnviado;
+    enviado.append();
+    enviado.fieldByName(QStringLiteral("Nr")).setAsInteger(1);
+    enviado.fieldByName(QStringLiteral("Ano")).setAsInteger(2025);
+    enviado.fieldByName(QStringLiteral("Mes")).setAsInteger(4);
+    enviado.fieldByName(QStringLiteral("Loja")).setAsString(QStringLiteral("0\x02"));
+    enviado.post();
+
+    try {
+        dm.XmlConfigGrava(&janela);
+        ADD_FAILURE() << "saved";
+    } catch (const PelstromError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Não foi possível gravar o arquivo de configuração \"") + arquivo()
+                + QStringLiteral("\"; o arquivo anterior não foi alterado.\r\nDetalhe: O texto de \"Loja\" tem um "
+                                 "caractere que o XML não aceita (U+0002, posição 2)."));
+    }
+    EXPECT_EQ(lerBytes(arquivo()), anterior);
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{QStringLiteral("PelstromCfg.xml")});
+}
+
+// Opening a FIFO waits for a writer, a device may never end: anything but a
+// regular file is refused at once.
+TEST_F(ConfigTeste, AFileThatIsNotARegularOneIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(arquivo()).constData(), 0600), 0);
+    const QString fifo = arquivo();
+    const QString naoComum = QStringLiteral("O arquivo de configuração \"") + fifo
+        + QStringLiteral("\" não é um arquivo comum e não foi lido.");
+    for (const char* caso : {"FIFO", "device"}) {
+        SCOPED_TRACE(caso);
+        if (QByteArray(caso) == "device") {
+            ASSERT_TRUE(QFile::remove(fifo));
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), fifo));
+        }
+        EXPECT_TRUE(dm.XmlConfigArquivoExiste(nullptr, false));
+        try {
+            dm.XmlConfigLe(nullptr);
+            ADD_FAILURE() << "loaded";
+        } catch (const PelstromError& e) {
+            EXPECT_EQ(e.text(), naoComum);
+        }
+        EXPECT_TRUE(dm.cdsCfgConexao.isEmpty());
+    }
+}
+
+// The scheduled run saves as root; the file must stay its owner's.
+TEST_F(ConfigTeste, ASaveByRootKeepsTheOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file away";
+    escrever(config(bancoCompleto("Matriz")));
+    const uid_t dono = 65534;
+    const gid_t grupo = 65533;
+    ASSERT_EQ(::chown(QFile::encodeName(arquivo()).constData(), dono, grupo), 0);
+    dm.XmlConfigLe(nullptr);
+
+    dm.XmlConfigGrava(&janela);
+
+    struct stat depois {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo()).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_uid, dono);
+    EXPECT_EQ(depois.st_gid, grupo);
+    EXPECT_EQ(depois.st_mode & 0777, 0600u);
+    EXPECT_EQ(lerBytes(arquivo()).count("<Banco>"), 1);
+}
+
+// The grids post the pending row again at every move after a load: the row
+// that the rules refused is told once while it stays as it was.
+TEST_F(ConfigTeste, ARefusedEntryIsToldOnceUntilItChanges)
+{
+    const QString nomeObrigatorio = QStringLiteral(
+        "É necessário preencher o \"Nome\" para apelidar e assim facilitar a identificação do banco!");
+    escrever(config(bancoCompleto("A") + bancoCompleto(" ")));
+    EXPECT_THROW(dm.XmlConfigLe(nullptr), SilentAbort);
+    EXPECT_THROW(dm.cdsCfgConexao.first(), SilentAbort);
+    EXPECT_THROW(dm.cdsCfgConexao.post(), SilentAbort);
+    EXPECT_EQ(tela.host.texts(QStringLiteral("information")), QStringList{nomeObrigatorio});
+    EXPECT_EQ(dm.cdsCfgConexao.state(), TableState::Insert);
+
+    // Typed again and still blank: told again.
+    dm.cdsCfgConexao.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("  "));
+    EXPECT_THROW(dm.cdsCfgConexao.post(), SilentAbort);
+    EXPECT_EQ(tela.host.texts(QStringLiteral("information")).size(), 2);
+
+    dm.cdsCfgConexao.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("B"));
+    dm.cdsCfgConexao.post();
+    EXPECT_EQ(conexoes().size(), 2);
+
+    // The same fault in another row later is told again.
+    dm.cdsCfgConexao.append();
+    dm.cdsCfgConexao.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral(" "));
+    EXPECT_THROW(dm.cdsCfgConexao.post(), SilentAbort);
+    EXPECT_EQ(tela.host.texts(QStringLiteral("information")).size(), 3);
+}

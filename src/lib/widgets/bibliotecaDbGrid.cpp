@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -42,7 +43,34 @@ int linhaAtual(const QModelIndex& indice, const QAbstractItemView* grade)
     return grade ? grade->currentIndex().row() : -1;
 }
 
+double luminancia(TColor cor)
+{
+    const QColor c = CorToQColor(cor);
+    const auto linear = [](double canal) {
+        return canal <= 0.03928 ? canal / 12.92 : std::pow((canal + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// The current-row shade of a light legend colour is mid-dark, where its white
+// text fades: such a row keeps its shade and takes black or white text,
+// whichever reads better.
+TColor fonteLegivel(TColor fundo, TColor fonte)
+{
+    constexpr double kContrasteMinimo = 4.5;
+    if (DbGrid_Contraste(fundo, fonte) >= kContrasteMinimo)
+        return fonte;
+    return DbGrid_Contraste(fundo, clBlack) >= DbGrid_Contraste(fundo, clWhite) ? clBlack : clWhite;
+}
+
 } // namespace
+
+double DbGrid_Contraste(TColor pCorA, TColor pCorB)
+{
+    const double a = luminancia(pCorA) + 0.05;
+    const double b = luminancia(pCorB) + 0.05;
+    return a > b ? a / b : b / a;
+}
 
 TColor DbGrid_CorToSelFundo(TColor CorFundo, bool pGridFocado)
 {
@@ -93,7 +121,8 @@ DbGridCores DBGrid_CoresDaCelula(const QString& pCampo, bool pLinhaAtual, bool p
     const bool atual = pLinhaAtual && (!pSelecionarApenasGridFocado || pGridFocado);
     if (!atual)
         return {CorFundo, CorFont};
-    return {DbGrid_CorToSelFundo(CorFundo, pGridFocado), DbGrid_CorToSelFont(CorFont)};
+    const TColor fundo = DbGrid_CorToSelFundo(CorFundo, pGridFocado);
+    return {fundo, fonteLegivel(fundo, DbGrid_CorToSelFont(CorFont))};
 }
 
 void DBGrid_DrawColumnCell(QPainter* pPainter, const QStyleOptionViewItem& pOpcao, const QModelIndex& pIndice,

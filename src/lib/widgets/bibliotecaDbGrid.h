@@ -10,6 +10,8 @@ class QAbstractItemView;
 // The current-row colours that go with a cell's own colours.
 TColor DbGrid_CorToSelFundo(TColor CorFundo, bool pGridFocado);
 TColor DbGrid_CorToSelFont(TColor CorFont);
+// Contrast ratio of two colours as the WCAG measures it: 1 (same) to 21.
+double DbGrid_Contraste(TColor pCorA, TColor pCorB);
 
 struct DbGridCores {
     TColor fundo = clWhite;

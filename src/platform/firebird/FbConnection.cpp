@@ -3,8 +3,10 @@
 #include "platform/Settings.h"
 #include "platform/firebird/FbClient.h"
 #include "platform/firebird/FbStatus.h"
+#include "platform/firebird/FbWatchdog.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -87,20 +89,22 @@ FbClient& FbConnection::prepareAttach()
     return FbClient::load(clientLibrary_);
 }
 
+int FbConnection::silenceLimit() const
+{
+    return silenceLimit_ > 0 ? silenceLimit_ : settings().firebirdTempoLimite;
+}
+
 void FbConnection::connect()
 {
     if (connected())
         return;
     FbClient& client = prepareAttach();
+    // Nothing may wait much longer than the time limit, the connect included;
+    // the watchdog comes first where it can, as its error says why.
+    const int connectTimeout = std::min(connectTimeout_, silenceLimit() + 1);
     const QByteArray dpb = parameterBlock(client, codec_,
-        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), {}, 0, true, connectTimeout_});
-    const QByteArray target = connectionString().toUtf8();
-    FbStatus status(client);
-    Firebird::IAttachment* attachment = client.provider()->attachDatabase(status.get(), target.constData(),
-        static_cast<unsigned>(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
-    status.check(codec_);
-    client_ = &client;
-    attachment_ = attachment;
+        {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), {}, 0, true, connectTimeout});
+    attachment_ = attachWatched(client, dpb, false);
 }
 
 void FbConnection::createDatabase(const CreateOptions& options)
@@ -111,13 +115,28 @@ void FbConnection::createDatabase(const CreateOptions& options)
     const QByteArray dpb = parameterBlock(client, codec_,
         {user_.toUtf8(), password_.toUtf8(), codec_.charset().toLatin1(), options.defaultCharset.toLatin1(),
             options.pageSize, options.forcedWrites});
+    attachment_ = attachWatched(client, dpb, true);
+}
+
+// The watchdog learns the sockets that the attach opens.
+Firebird::IAttachment* FbConnection::attachWatched(FbClient& client, const QByteArray& dpb, bool create)
+{
+    if (FbWatchdog::stopped())
+        throw FbError(FbError::joinLines({FbWatchdog::cutText(FbWatchdog::CutReason::Stopped, 0)}));
     const QByteArray target = connectionString().toUtf8();
-    FbStatus status(client);
-    Firebird::IAttachment* attachment = client.provider()->createDatabase(status.get(), target.constData(),
-        static_cast<unsigned>(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
-    status.check(codec_);
+    const auto length = static_cast<unsigned>(dpb.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(dpb.constData());
     client_ = &client;
-    attachment_ = attachment;
+    Firebird::IAttachment* attachment = nullptr;
+    FbWatchdog::attachStarting(this, silenceLimit());
+    const auto finished = qScopeGuard([&] { FbWatchdog::attachFinished(this, attachment != nullptr); });
+    FbStatus status(*this);
+    attachment = create ? client.provider()->createDatabase(status.get(), target.constData(), length, bytes)
+                        : client.provider()->attachDatabase(status.get(), target.constData(), length, bytes);
+    if (status.failed())
+        attachment = nullptr;
+    status.check(codec_);
+    return attachment;
 }
 
 void FbConnection::dropDatabase()
@@ -125,11 +144,12 @@ void FbConnection::dropDatabase()
     if (!connected())
         return;
     closeUsers();
-    FbStatus status(*client_);
+    FbStatus status(*this);
     attachment_->dropDatabase(status.get());
     if (status.failed())
         throw status.error(codec_);
     attachment_ = nullptr; // released by a successful drop
+    FbWatchdog::detached(this);
 }
 
 void FbConnection::disconnect()
@@ -137,13 +157,16 @@ void FbConnection::disconnect()
     if (!connected())
         return;
     closeUsers();
-    FbStatus status(*client_);
-    attachment_->detach(status.get());
-    // A successful detach releases the interface; after a failure (server
-    // gone) the reference is dropped by hand.
-    if (status.failed())
-        attachment_->release();
+    {
+        FbStatus status(*this);
+        attachment_->detach(status.get());
+        // A successful detach releases the interface; after a failure (server
+        // gone) the reference is dropped by hand.
+        if (status.failed())
+            attachment_->release();
+    }
     attachment_ = nullptr;
+    FbWatchdog::detached(this);
 }
 
 void FbConnection::closeUsers()

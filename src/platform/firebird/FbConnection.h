@@ -68,6 +68,10 @@ public:
     // link, a host that drops packets) before it fails.
     static constexpr int defaultConnectTimeoutSeconds = 30;
     void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    // Seconds one call may wait for the server before the link is cut and
+    // the call fails; 0 means [Firebird] TempoLimite.
+    void setSilenceLimit(int seconds) { silenceLimit_ = seconds; }
+    int silenceLimit() const;
     bool connected() const { return attachment_ != nullptr; }
 
     struct CreateOptions {
@@ -90,10 +94,13 @@ private:
     friend class FbTransaction;
     friend class FbQuery;
     friend class FbCursor;
+    friend class FbStatus;
 
     FbClient& client() const;
     Firebird::IAttachment* attachment() const { return attachment_; }
     int connectTimeout_ = defaultConnectTimeoutSeconds;
+    int silenceLimit_ = 0;
+    Firebird::IAttachment* attachWatched(FbClient& client, const QByteArray& dpb, bool create);
     FbClient& prepareAttach();
     void closeUsers();
     void addUser(FbConnectionUser* user);

@@ -27,7 +27,7 @@ void FbCursor::open(const QString& sql)
     transaction_.start();
     try {
         const FbTextCodec& codec = connection_->codec();
-        FbStatus status(connection_->client());
+        FbStatus status(*connection_);
         const QByteArray text = codec.encode(sql);
         statement_ = connection_->attachment()->prepare(status.get(), transaction_.handle(),
             static_cast<unsigned>(text.size()), text.constData(), SQL_DIALECT_V6,
@@ -52,7 +52,7 @@ bool FbCursor::fetch()
     row_.clear();
     if (!cursor_)
         return false;
-    FbStatus status(connection_->client());
+    FbStatus status(*connection_);
     auto* buffer = reinterpret_cast<unsigned char*>(message_.data());
     if (cursor_->fetchNext(status.get(), buffer) != Firebird::IStatus::RESULT_OK) {
         status.check(connection_->codec());
@@ -76,7 +76,7 @@ void FbCursor::release()
     fieldIndex_.clear();
     reader_.reset();
     if (cursor_ && connection_) {
-        FbStatus status(connection_->client());
+        FbStatus status(*connection_);
         cursor_->close(status.get());
         if (status.failed())
             cursor_->release();
@@ -86,7 +86,7 @@ void FbCursor::release()
         output_->release();
     output_ = nullptr;
     if (statement_ && connection_) {
-        FbStatus status(connection_->client());
+        FbStatus status(*connection_);
         statement_->free(status.get());
         if (status.failed())
             statement_->release();

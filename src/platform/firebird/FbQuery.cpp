@@ -79,7 +79,7 @@ void FbQuery::prepareIn(FbTransaction& transaction)
     freeStatement(); // what a failed earlier attempt may have left
     FbConnection& connection = this->connection();
     const QByteArray text = connection.codec().encode(sql_);
-    FbStatus status(connection.client());
+    FbStatus status(connection);
     Firebird::IStatement* statement = connection.attachment()->prepare(status.get(), transaction.handle(),
         static_cast<unsigned>(text.size()), text.constData(), SQL_DIALECT_V6,
         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -130,7 +130,7 @@ void FbQuery::run()
 void FbQuery::fetchCursor(FbTransaction& transaction)
 {
     FbConnection& connection = this->connection();
-    FbStatus status(connection.client());
+    FbStatus status(connection);
     Firebird::IResultSet* cursor = statement_->openCursor(status.get(), transaction.handle(), nullptr, nullptr, output_, 0);
     status.check(connection.codec());
     // A cursor left open would block the statement's next run: after any
@@ -144,8 +144,10 @@ void FbQuery::fetchCursor(FbTransaction& transaction)
     });
     QByteArray message(static_cast<qsizetype>(reader_->messageLength()), '\0');
     auto* buffer = reinterpret_cast<unsigned char*>(message.data());
-    while (cursor->fetchNext(status.get(), buffer) == Firebird::IStatus::RESULT_OK)
+    while (cursor->fetchNext(status.get(), buffer) == Firebird::IStatus::RESULT_OK) {
         rows_.append(reader_->read(buffer, connection.attachment(), transaction.handle()));
+        status.watchAgain();
+    }
     status.check(connection.codec());
     cursor->close(status.get()); // releases the cursor when it succeeds
     status.check(connection.codec());
@@ -155,7 +157,7 @@ void FbQuery::fetchCursor(FbTransaction& transaction)
 void FbQuery::executeStatement(FbTransaction& transaction)
 {
     FbConnection& connection = this->connection();
-    FbStatus status(connection.client());
+    FbStatus status(connection);
     QByteArray message(static_cast<qsizetype>(reader_->messageLength()), '\0');
     auto* buffer = reinterpret_cast<unsigned char*>(message.data());
     const bool hasOutput = !fields_.isEmpty();
@@ -172,7 +174,7 @@ qint64 FbQuery::rowsAffected() const
 {
     if (!executed_ || !statement_ || !connection_)
         return 0;
-    FbStatus status(connection_->client());
+    FbStatus status(*connection_);
     const auto count = static_cast<qint64>(statement_->getAffectedRecords(status.get()));
     return status.failed() ? 0 : count;
 }
@@ -192,7 +194,7 @@ void FbQuery::freeStatement()
         output_->release();
     output_ = nullptr;
     if (statement_ && connection_) {
-        FbStatus status(connection_->client());
+        FbStatus status(*connection_);
         statement_->free(status.get()); // releases the statement when it succeeds
         if (status.failed())
             statement_->release();

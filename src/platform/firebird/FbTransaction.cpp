@@ -52,7 +52,7 @@ void FbTransaction::start()
     if (active())
         throw FbError(FbError::joinLines({QStringLiteral("A transação já está ativa.")}));
     connection.connect();
-    FbStatus status(connection.client());
+    FbStatus status(connection);
     const std::vector<unsigned char> tpb = transactionParameters(lockTimeout_);
     Firebird::ITransaction* handle
         = connection.attachment()->startTransaction(status.get(), unsigned(tpb.size()), tpb.data());
@@ -70,7 +70,7 @@ void FbTransaction::requireActive() const
 void FbTransaction::commit()
 {
     requireActive();
-    FbStatus status(connection_->client());
+    FbStatus status(*connection_);
     handle_->commit(status.get());
     status.check(connection_->codec());
     handle_ = nullptr;
@@ -79,7 +79,7 @@ void FbTransaction::commit()
 void FbTransaction::rollback()
 {
     requireActive();
-    FbStatus status(connection_->client());
+    FbStatus status(*connection_);
     handle_->rollback(status.get());
     status.check(connection_->codec());
     handle_ = nullptr;
@@ -88,7 +88,7 @@ void FbTransaction::rollback()
 void FbTransaction::commitRetaining()
 {
     requireActive();
-    FbStatus status(connection_->client());
+    FbStatus status(*connection_);
     handle_->commitRetaining(status.get());
     status.check(connection_->codec());
 }
@@ -96,7 +96,7 @@ void FbTransaction::commitRetaining()
 void FbTransaction::rollbackRetaining()
 {
     requireActive();
-    FbStatus status(connection_->client());
+    FbStatus status(*connection_);
     handle_->rollbackRetaining(status.get());
     status.check(connection_->codec());
 }
@@ -117,7 +117,7 @@ void FbTransaction::rollbackQuietly()
 {
     if (!active())
         return;
-    FbStatus status(connection_->client());
+    FbStatus status(*connection_);
     handle_->rollback(status.get());
     if (status.failed())
         handle_->release();
@@ -130,7 +130,7 @@ void FbTransaction::abandon()
         return;
     const bool commits = closeAction_ == FbCloseAction::Commit || closeAction_ == FbCloseAction::CommitRetaining;
     if (commits) {
-        FbStatus status(connection_->client());
+        FbStatus status(*connection_);
         handle_->commit(status.get());
         if (!status.failed()) {
             handle_ = nullptr;

@@ -1,6 +1,15 @@
 #include "platform/xml/XmlElementWriter.h"
 
+#include "platform/SilentAbort.h"
+
 namespace {
+
+bool xmlAllowsOutsideSurrogates(char16_t c)
+{
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    return c != 0xFFFE && c != 0xFFFF;
+}
 
 void appendUtf8(QByteArray& out, QStringView text)
 {
@@ -48,6 +57,25 @@ void appendEscaped(QByteArray& out, QStringView text)
 
 } // namespace
 
+qsizetype firstCharacterXmlCannotHold(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !xmlAllowsOutsideSurrogates(c.unicode()))
+            return i;
+    }
+    return -1;
+}
+
+QString characterCode(QStringView text, qsizetype position)
+{
+    return QStringLiteral("U+%1").arg(uint(text[position].unicode()), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 XmlElementWriter::XmlElementWriter(qsizetype sizeHint)
 {
     m_out.reserve(sizeHint + 64);
@@ -93,6 +121,10 @@ void XmlElementWriter::end()
 
 void XmlElementWriter::element(QLatin1String name, QStringView text)
 {
+    const qsizetype impossivel = firstCharacterXmlCannotHold(text);
+    if (impossivel >= 0)
+        throw PelstromError(QStringLiteral("O texto de \"%1\" tem um caractere que o XML não aceita (%2, posição %3).")
+                                .arg(name, characterCode(text, impossivel), QString::number(impossivel + 1)));
     closeStartTag();
     indent();
     m_out += '<';

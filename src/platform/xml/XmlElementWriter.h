@@ -1,9 +1,18 @@
 #pragma once
 #include <QByteArray>
 #include <QLatin1String>
+#include <QString>
 #include <QStringView>
 
 #include <vector>
+
+// Position of the first character that XML 1.0 cannot hold (control
+// characters other than tab, line feed and carriage return, U+FFFE, U+FFFF,
+// a surrogate without its pair); -1 when there is none. Not even a character
+// reference can carry one, so a reader refuses the whole file.
+qsizetype firstCharacterXmlCannotHold(QStringView text);
+// "U+0001": the code of the character at that position, for messages.
+QString characterCode(QStringView text, qsizetype position);
 
 // Writes an element-only XML document in UTF-8 with its declaration: one
 // element per line, indented by two spaces a level, an element without
@@ -18,7 +27,8 @@ public:
 
     void begin(QLatin1String name);
     void end();
-    // A whole element holding only text; empty text gives <Name/>.
+    // A whole element holding only text; empty text gives <Name/>. A text
+    // that XML cannot hold raises PelstromError naming the element.
     void element(QLatin1String name, QStringView text);
     void element(QLatin1String name, int number);
 
