@@ -83,10 +83,9 @@ int StatusCodigo(const QList<TStatusLoja>& lojas)
 
 int ExecutarStatus(bool json)
 {
-    if (!settingsProblem().isEmpty()) {
-        escrever(stderr, QStringLiteral("Pelstrom: ") + settingsProblem() + QLatin1Char('\n'));
+    // The IP echo page is not needed: nothing is recorded.
+    if (!ConfiguracoesUtilizaveis(false))
         return csEncerradaAntes;
-    }
     TDadosPrograma dados;
     TAtualizacaoBancos pesquisa(dados.loja, dados.adm);
     pesquisa.comEntrega = false;
