@@ -1,6 +1,7 @@
 #include "app/bibliotecaParamDoExe.h"
 #include "app/uExecucao.h"
 #include "app/uFrmPrincipalUpdate.h"
+#include "app/uStatusLojas.h"
 #include "lib/bibliotecaArquivoTexto.h"
 #include "lib/bibliotecaErroTraduz.h"
 #include "lib/widgets/ufrmAguarde.h"
@@ -67,6 +68,8 @@ int runWithWindow(int argc, char** argv)
     TravaExecucao trava;
     if (pParamAuto && !TravarExecucaoAutomatica(trava))
         return csOutraExecucao;
+    if (pParamAuto)
+        RelatorioExecucaoIniciar();
 
     std::unique_ptr<WidgetUi> screen;
     if (displayAvailable()) {
@@ -93,12 +96,13 @@ int runWithWindow(int argc, char** argv)
     // unattended run, so that run always ends.
     const bool unattendedWithoutScreen = pParamAuto && !screen;
     if (terminationRequested() || unattendedWithoutScreen)
-        return CodigoDeSaida(createdToTheEnd);
+        return RelatorioExecucaoGravar(CodigoDeSaida(createdToTheEnd));
     // A window left open is one that somebody can see and close.
     if (!window.isVisible())
         window.showNormal();
     const int loopExit = app.exec();
-    return terminationAfterError() ? 1 : loopExit;
+    // An unattended run whose window was left open reports once it is closed.
+    return RelatorioExecucaoGravar(terminationAfterError() ? 1 : loopExit);
 }
 }
 
@@ -106,6 +110,12 @@ int main(int argc, char** argv)
 {
     ParamDoExe_LeParamStr(argumentsOf(argc, argv));
     setGuardMessageFilter(MessageTraduz);
+    if (pParamStatus) {
+        // Read-only: no lock, no window, nothing written but the SQL log of a failure.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Pelstrom"));
+        return ExecutarStatus(pParamJson);
+    }
     if (pParamAuto && !pParamShow) {
         // No widget and no platform plugin: the scheduled run needs no display.
         QCoreApplication app(argc, argv);

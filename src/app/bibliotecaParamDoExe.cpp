@@ -6,6 +6,8 @@ bool pParamAuto = false;
 bool pParamShow = false;
 QString pIpScript;
 bool pParamHelp = false;
+bool pParamStatus = false;
+bool pParamJson = false;
 
 namespace {
 constexpr int examinedArguments = 5;
@@ -22,6 +24,10 @@ void applyArgument(const QString& argument)
         pIpScript = argument.mid(ipScriptPrefix.size());
     else if (upper == QLatin1String("?"))
         pParamHelp = true;
+    else if (upper == QLatin1String("STATUS"))
+        pParamStatus = true;
+    else if (upper == QLatin1String("JSON"))
+        pParamJson = true;
 }
 }
 
@@ -31,6 +37,8 @@ bool ParamDoExe_LeParamStr(const QStringList& arguments)
     pParamShow = false;
     pIpScript.clear();
     pParamHelp = false;
+    pParamStatus = false;
+    pParamJson = false;
     for (int i = 1; i <= examinedArguments && i < arguments.size(); ++i)
         applyArgument(arguments.at(i));
     return true;

@@ -7,6 +7,8 @@ extern bool pParamAuto;  // "A": search, apply, close
 extern bool pParamShow;  // "SHOW": show the main window during the unattended run
 extern QString pIpScript; // "IpScript:<Ip>": stored only
 extern bool pParamHelp;  // "?": list the valid options at start
+extern bool pParamStatus; // "STATUS": where every store stands, nothing changed
+extern bool pParamJson;   // "JSON" with STATUS: the same as one JSON document
 
 // arguments as QCoreApplication::arguments() gives them: the program path
 // first, then the options; only the first five options count. Always true.

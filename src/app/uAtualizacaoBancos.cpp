@@ -1,6 +1,8 @@
 #include "app/uAtualizacaoBancos.h"
 
 #include "app/bibliotecaParamDoExe.h"
+#include "app/uAtualizacaoParalela.h"
+#include "app/uRelatorioExecucao.h"
 #include "data/uDmAdm.h"
 #include "data/uDmLoja.h"
 #include "lib/biblioteca.h"
@@ -13,6 +15,7 @@
 #include "platform/firebird/FbWatchdog.h"
 #include "platform/ui/Ui.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -67,6 +70,23 @@ void TAtualizacaoBancos::CdsConexaoHabilita(bool pHab)
 
 bool TAtualizacaoBancos::DbPesquisarScript()
 {
+    if (paralelo > 1)
+        return pesquisar(LerVersoesEmParalelo(m_dmLoja, paralelo, comEntrega));
+    return pesquisar([this](int) { return lerVersaoAtual(); });
+}
+
+TVersaoLida TAtualizacaoBancos::lerVersaoAtual()
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    TVersaoLida lida;
+    lida.versao = m_dmLoja.Param01_DbVersao(lida.msgErro, lida.conectado);
+    lida.milissegundos = relogio.elapsed();
+    return lida;
+}
+
+bool TAtualizacaoBancos::pesquisar(const LeitorDeVersao& lerVersao)
+{
     MemTable& conexoes = m_dmLoja.cdsCfgConexao;
     QObject* janela = m_observador ? m_observador->janela() : nullptr;
     ui().setWindowEnabled(janela, false);
@@ -81,7 +101,7 @@ bool TAtualizacaoBancos::DbPesquisarScript()
         DbAbrirCds(m_dmAdm.cdsDbVersao, true);
     conexoes.first();
     while (!conexoes.eof()) {
-        pesquisarConexaoAtual(qtConexoes);
+        pesquisarConexaoAtual(qtConexoes, lerVersao(conexoes.recNo()));
         conexoes.next();
         if (telaVisivel()) {
             CdsConexaoHabilita(true);
@@ -94,39 +114,62 @@ bool TAtualizacaoBancos::DbPesquisarScript()
     return true;
 }
 
-void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes)
+void TAtualizacaoBancos::pesquisarConexaoAtual(int qtConexoes, const TVersaoLida& lida)
 {
+    QElapsedTimer relogio;
+    relogio.start();
     MemTable& conexoes = m_dmLoja.cdsCfgConexao;
     const QString nome = conexoes.fieldByName(QStringLiteral("Nome")).asString();
     const int posicao = conexoes.recNo();
-    QString msgErro;
-    bool conectado = false;
-    const QString versao = m_dmLoja.Param01_DbVersao(msgErro, conectado);
-    if (conectado)
-        entregaPesquisar();
+    m_versoes.insert(numeroDaConexao(), lida.versao);
+    if (lida.conectado && comEntrega)
+        entregaPesquisarRelatada(numeroDaConexao(), lida);
     if (gradesVisiveis(qtConexoes))
         gradesRepintar();
-    if (conectado)
-        m_dmAdm.DbVersao_Pesquisar(numeroDaConexao(), nome, versao, posicao == 1);
+    if (lida.conectado)
+        m_dmAdm.DbVersao_Pesquisar(numeroDaConexao(), nome, lida.versao, posicao == 1);
     conexoes.edit();
-    conexoes.fieldByName(QStringLiteral("MsgErro")).setAsString(msgErro);
+    conexoes.fieldByName(QStringLiteral("MsgErro")).setAsString(lida.msgErro);
     conexoes.fieldByName(QStringLiteral("QtPelstrom")).setAsInteger(m_dmAdm.cdsDbVersao.recordCount());
     conexoes.post();
+    if (m_relatorio)
+        m_relatorio->lojaPesquisada(identidadeAtual(), lida, relogio.elapsed());
+}
+
+QString TAtualizacaoBancos::entregaPesquisarRelatada(int nr, const TVersaoLida& lida)
+{
+    if (!m_relatorio)
+        return entregaPesquisar(lida);
+    const QList<TLinhaEntrega> antes = LinhasDeEntrega(m_dmLoja, nr);
+    const QString erro = entregaPesquisar(lida);
+    m_relatorio->entregaPesquisada(nr, antes, LinhasDeEntrega(m_dmLoja, nr), erro);
+    return erro;
 }
 
 // Sender account, store list and the start month's ledger rows (delivered at
 // once where automatic delivery is on). Their results do not change the
 // search: a store without an account or without stores still gets its scripts.
-void TAtualizacaoBancos::entregaPesquisar()
+// Answers what went wrong, for the report.
+QString TAtualizacaoBancos::entregaPesquisar(const TVersaoLida& lida)
 {
     // An attachment left open would count as another user of that store
     // until the next operation, and would keep the database from being dropped.
     const auto desconectar = qScopeGuard([this] { m_dmLoja.IBServerLoja.disconnect(); });
     QObject* janela = m_observador ? m_observador->janela() : nullptr;
-    QString msgErro;
+    QString msgEmail;
+    QString msgLojas;
     bool conectado = false;
-    m_dmLoja.cdsCfgConexao_EmailEmiPesquisa(janela, msgErro, conectado, false);
-    m_dmLoja.cdsCfgConexaoLoja01_Alimenta(janela, msgErro, conectado, false);
+    if (lida.entrega) {
+        m_dmLoja.cdsCfgConexao_EntregaRegistrar(janela, *lida.entrega, msgEmail, msgLojas);
+    } else {
+        m_dmLoja.cdsCfgConexao_EmailEmiPesquisa(janela, msgEmail, conectado, false);
+        m_dmLoja.cdsCfgConexaoLoja01_Alimenta(janela, msgLojas, conectado, false);
+    }
+    QStringList erros;
+    for (const QString& msg : {msgEmail.trimmed(), msgLojas.trimmed()})
+        if (!msg.isEmpty())
+            erros.append(msg);
+    return erros.join(QLatin1Char('\n'));
 }
 
 // ---------------------------------------------------------------------------
@@ -173,17 +216,8 @@ bool TAtualizacaoBancos::executarTentativa(int tentativasRestantes, const QStrin
     CriaQuery(loja, vQueryExe, transacao.get());
 
     QStringList processados;
-    int qtErros = 0;
-    const int qtConexoes = conexoes.recordCount();
-    conexoes.first();
-    while (!conexoes.eof() && !FbWatchdog::stopped()) {
-        if (conexoes.fieldByName(QStringLiteral("MsgErro")).asString().trimmed().isEmpty())
-            qtErros += atualizarConexaoAtual(*transacao, *vQueryExe, qtConexoes);
-        processados.append(QString::number(conexoes.fieldByName(QStringLiteral("Nr")).asInteger()));
-        if (m_observador)
-            m_observador->gradeScriptsRepintar();
-        conexoes.next();
-    }
+    const int qtErros = paralelo > 1 ? aplicarConexoesEmParalelo(processados)
+                                     : aplicarConexoes(*transacao, *vQueryExe, processados);
     if (FbWatchdog::stopped())
         return false;
     if (processados.isEmpty())
@@ -209,19 +243,40 @@ bool TAtualizacaoBancos::pausarAntesDaNovaTentativa() const
     return !FbWatchdog::stopped();
 }
 
-namespace {
-// Undoes the store's open work. On a connection that died the server drops
-// that work by itself: the attachment is let go so that the run goes on.
-void desfazerTrabalhoDaLoja(FbTransaction& transacao)
+int TAtualizacaoBancos::aplicarConexoes(FbTransaction& transacao, FbQuery& vQueryExe, QStringList& processados)
 {
-    try {
-        if (transacao.active())
-            transacao.rollbackRetaining();
-    } catch (const std::exception& e) {
-        qWarning("rollback on the store failed: %s", e.what());
-        transacao.connection().disconnect();
+    MemTable& conexoes = m_dmLoja.cdsCfgConexao;
+    int qtErros = 0;
+    const int qtConexoes = conexoes.recordCount();
+    conexoes.first();
+    while (!conexoes.eof() && !FbWatchdog::stopped()) {
+        if (conexoes.fieldByName(QStringLiteral("MsgErro")).asString().trimmed().isEmpty())
+            qtErros += atualizarConexaoAtual(transacao, vQueryExe, qtConexoes);
+        processados.append(QString::number(numeroDaConexao()));
+        if (m_observador)
+            m_observador->gradeScriptsRepintar();
+        conexoes.next();
     }
+    return qtErros;
 }
+
+// Each store gets connections of its own; the list is walked, and the
+// results recorded, on this thread only.
+int TAtualizacaoBancos::aplicarConexoesEmParalelo(QStringList& processados)
+{
+    MemTable& conexoes = m_dmLoja.cdsCfgConexao;
+    std::vector<TTrabalhoAplicacao> trabalhos;
+    for (conexoes.first(); !conexoes.eof(); conexoes.next()) {
+        if (conexoes.fieldByName(QStringLiteral("MsgErro")).asString().trimmed().isEmpty())
+            trabalhos.push_back({ConexaoLojaAtual(m_dmLoja), ConexaoAdm(m_dmAdm), identidadeAtual(),
+                scriptsPendentesAtuais()});
+        processados.append(QString::number(numeroDaConexao()));
+    }
+    const QList<TAplicacaoResultado> resultados = AplicarEmParalelo(trabalhos, paralelo, forcarAtualizacao);
+    int qtErros = 0;
+    for (size_t i = 0; i < trabalhos.size(); ++i)
+        qtErros += registrarAplicacao(trabalhos[i].identidade, resultados.at(static_cast<qsizetype>(i)));
+    return qtErros;
 }
 
 int TAtualizacaoBancos::numeroDaConexao() const
@@ -229,74 +284,50 @@ int TAtualizacaoBancos::numeroDaConexao() const
     return m_dmLoja.cdsCfgConexao.fieldByName(QStringLiteral("Nr")).asInteger();
 }
 
+TLojaIdentidade TAtualizacaoBancos::identidadeAtual() const
+{
+    const MemTable& conexoes = m_dmLoja.cdsCfgConexao;
+    const auto texto = [&conexoes](const char* nome) { return conexoes.fieldByName(QLatin1String(nome)).asString(); };
+    return {numeroDaConexao(), texto("Nome"), texto("Servidor"), texto("Path")};
+}
+
+QList<TScriptPendente> TAtualizacaoBancos::scriptsPendentesAtuais() const
+{
+    MemTable& scripts = m_dmAdm.cdsDbVersao;
+    QList<TScriptPendente> pendentes;
+    for (scripts.first(); !scripts.eof(); scripts.next())
+        pendentes.append({scripts.fieldByName(QStringLiteral("Versao")).asString(),
+            scripts.fieldByName(QStringLiteral("Script")).asString()});
+    scripts.first();
+    return pendentes;
+}
+
 // Answers 1 when the store failed (and deserves the retry), 0 otherwise.
 int TAtualizacaoBancos::atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes)
 {
-    FbConnection& loja = m_dmLoja.IBServerLoja;
-    const auto desconectar = qScopeGuard([&loja] { loja.disconnect(); });
-    loja.disconnect();
-    try {
-        loja.connect();
-    } catch (const std::exception& e) {
-        // A store that went away since the search fails alone: the others
-        // still get their scripts, and the retry tries it again.
-        qWarning("store connection failed: %s", e.what());
-        return 1;
-    }
-    try {
-        return atualizarConexaoConectada(transacao, vQueryExe, qtConexoes);
-    } catch (const std::exception& e) {
-        m_resultadoNaoGravado.insert(numeroDaConexao(), errorText(e));
-        desfazerTrabalhoDaLoja(transacao);
-    }
-    return 0;
-}
-
-int TAtualizacaoBancos::atualizarConexaoConectada(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes)
-{
-    DbTransactionAbrir(transacao);
-    if (DbConectado(vQueryExe)) {
-        m_comOutrosUsuarios.insert(numeroDaConexao());
-        return 0;
-    }
-    if (gradesVisiveis(qtConexoes)) {
-        gradesRepintar();
-        QThread::msleep(50);
-    }
-    return executarScriptsDaConexao(transacao, vQueryExe);
-}
-
-int TAtualizacaoBancos::executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe)
-{
-    MemTable& scripts = m_dmAdm.cdsDbVersao;
-    scripts.first();
-    while (!scripts.eof()) {
-        const QString script = scripts.fieldByName(QStringLiteral("Script")).asString();
-        const QString versao = scripts.fieldByName(QStringLiteral("Versao")).asString();
-        if (!ScriptExecutar(transacao, vQueryExe, script, versao)) {
-            desfazerTrabalhoDaLoja(transacao);
-            return 1;
+    const TLojaIdentidade identidade = identidadeAtual();
+    TAplicacaoLoja aplicacao(m_dmLoja.IBServerLoja, transacao, vQueryExe, m_dmAdm.IBServerAdm, identidade);
+    aplicacao.forcarAtualizacao = forcarAtualizacao;
+    aplicacao.antesDosScripts = [this, qtConexoes] {
+        if (gradesVisiveis(qtConexoes)) {
+            gradesRepintar();
+            QThread::msleep(50);
         }
-        try {
-            transacao.commitRetaining();
-        } catch (const std::exception& e) {
-            // The row already says "S", but the store kept its old version.
-            registrarFalhaDoCommit(e, versao);
-            desfazerTrabalhoDaLoja(transacao);
-            return 1;
-        }
-        scripts.next();
-    }
-    return 0;
+    };
+    // The script grid follows the script being applied.
+    aplicacao.aposScript = [this] { m_dmAdm.cdsDbVersao.next(); };
+    return registrarAplicacao(identidade, aplicacao.aplicar(scriptsPendentesAtuais()));
 }
 
-void TAtualizacaoBancos::registrarFalhaDoCommit(const std::exception& erro, const QString& versao)
+int TAtualizacaoBancos::registrarAplicacao(const TLojaIdentidade& identidade, const TAplicacaoResultado& resultado)
 {
-    try {
-        DbVersaoAtualizadoAdd(false, errorText(erro) + QStringLiteral("\r\n\r\ncommit"), versao);
-    } catch (const std::exception& e) {
-        m_resultadoNaoGravado.insert(numeroDaConexao(), errorText(e));
-    }
+    if (resultado.comOutrosUsuarios)
+        m_comOutrosUsuarios.insert(identidade.nr);
+    if (!resultado.resultadoNaoGravado.isEmpty())
+        m_resultadoNaoGravado.insert(identidade.nr, resultado.resultadoNaoGravado);
+    if (m_relatorio)
+        m_relatorio->lojaAplicada(identidade, resultado);
+    return resultado.falhou ? 1 : 0;
 }
 
 QStringList TAtualizacaoBancos::LojasComFalha() const
@@ -325,65 +356,3 @@ QStringList TAtualizacaoBancos::LojasComFalha() const
     return linhas;
 }
 
-bool TAtualizacaoBancos::DbConectado(FbQuery& pQuery)
-{
-    if (forcarAtualizacao)
-        return false;
-    try {
-        // The server lists its own workers (garbage collector, cache writer)
-        // there too; only user attachments count.
-        const bool temSystemFlag = DbQryAbrir(pQuery,
-            QStringLiteral("select 1 from Rdb$Relation_Fields\r\n"
-                           "where (Rdb$Relation_Name='MON$ATTACHMENTS')\r\n"
-                           "  and (Rdb$Field_Name='MON$SYSTEM_FLAG')"),
-            false, false, false, false);
-        const QString sql = QStringLiteral("select count(*) as Qt from mon$attachments\r\n"
-                                           "where (mon$attachment_id<>current_connection)")
-            + ifthen(temSystemFlag, QStringLiteral(" and (mon$system_flag = 0)"), QString());
-        if (!DbQryAbrir(pQuery, sql, false, false, false, false))
-            return true;
-        return pQuery.value(QStringLiteral("Qt")).toLongLong() != 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool TAtualizacaoBancos::ScriptExecutar(FbTransaction& transacao, FbQuery& pQuery, const QString& pSCript,
-    const QString& pVersao)
-{
-    bool resultado = false;
-    QString textoErro;
-    QString comandoAtual = pSCript;
-    try {
-        if (DbExecSQLBanco(pQuery, pSCript, false, false, false)) {
-            const QString maiusculo = pSCript.toUpper();
-            if (maiusculo.contains(QStringLiteral("PARAM01")) && maiusculo.contains(QStringLiteral("DBVERSAO")))
-                transacao.commitRetaining();
-            comandoAtual = QStringLiteral("update Param01 set DbVersao=") + DbTextoParaSqlAsp(pVersao);
-            resultado = DbExecSQLBanco(pQuery, comandoAtual, false, false, false);
-        }
-    } catch (const std::exception& e) {
-        textoErro = errorText(e) + QStringLiteral("\r\n\r\n") + comandoAtual;
-    }
-    DbVersaoAtualizadoAdd(resultado, textoErro, pVersao);
-    return resultado;
-}
-
-bool TAtualizacaoBancos::DbVersaoAtualizadoAdd(bool pAtualizou, const QString& pMsg, const QString& pVersao)
-{
-    MemTable& conexoes = m_dmLoja.cdsCfgConexao;
-    const auto campo = [&conexoes](const char* nome) {
-        return DbTextoParaSqlAsp(conexoes.fieldByName(QLatin1String(nome)).asString());
-    };
-    const QStringList valores{DbTextoParaSqlAsp(pVersao), DbTextoParaSqlAsp(WinIpInternet()),
-        DbTextoParaSqlAsp(WinMacAddress()), campo("Nome"), campo("Servidor"), campo("Path"),
-        QStringLiteral("Cast('Now' as timestamp)"),
-        DbTextoParaSqlAsp(ifthen(pAtualizou, QStringLiteral("S"), QStringLiteral("N"))), DbTextoParaSqlAsp(pMsg)};
-    const QString sql = QStringLiteral("Update or Insert Into DbVersaoAtualizado \r\n"
-                                       "        (Versao, IpInternet, MacAddress, AliasName, DbServidor, DbPath, DataHora, "
-                                       "Atualizado, Erro)\r\n VALUES (")
-        + valores.join(QStringLiteral(", ")) + QStringLiteral(")\r\nMATCHING (Versao, IpInternet, DbServidor, DbPath)");
-    std::unique_ptr<FbQuery> query;
-    CriaQuery(m_dmAdm.IBServerAdm, query, nullptr);
-    return DbExecSQLBanco(*query, sql, false, false, false);
-}

@@ -4,13 +4,31 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
+#include "app/uAplicacaoLoja.h"
+#include "data/uDmLojaEntrega.h"
 
+#include <optional>
+
+#include <exception>
+#include <functional>
+
+class FbConnection;
 class FbQuery;
 class FbTransaction;
 class QObject;
 class TDmAdm;
 class TDmLoja;
+class TRelatorioExecucao;
+
+// The version a store database records, as the search reads it.
+struct TVersaoLida {
+    QString versao;
+    QString msgErro;
+    bool conectado = false;
+    qint64 milissegundos = 0;
+    // What the delivery step needs of the store, when a worker read it too.
+    std::optional<TEntregaLida> entrega;
+};
 
 // What the update run tells whoever shows it. The run itself never touches a
 // widget: without an observer (the unattended run) nothing is painted.
@@ -37,11 +55,18 @@ public:
     TAtualizacaoBancos(TDmLoja& dmLoja, TDmAdm& dmAdm);
 
     void setObservador(TAtualizacaoObservador* observador) { m_observador = observador; }
+    // Where the unattended run's report collects what happened; none by default.
+    void setRelatorio(TRelatorioExecucao* relatorio) { m_relatorio = relatorio; }
 
     // "Forçar atualização": apply even while other users are attached.
     bool forcarAtualizacao = true;
     // The pause before the unattended run's second attempt.
     int pausaAntesDaNovaTentativaMs = 10000;
+    // Store databases searched and updated at once; 1 is the specified order.
+    // Only the unattended run without a window raises it.
+    int paralelo = 1;
+    // Off: the search leaves the delivery alone (the status check).
+    bool comEntrega = true;
 
     bool DbPesquisarScript();
     bool DbAtualizar(int pTentativas);
@@ -55,24 +80,32 @@ public:
 
     // Local routines of the two operations, public for the tests.
     void CdsConexaoHabilita(bool pHab);
-    bool DbConectado(FbQuery& pQuery);
-    bool ScriptExecutar(FbTransaction& transacao, FbQuery& pQuery, const QString& pSCript, const QString& pVersao);
-    bool DbVersaoAtualizadoAdd(bool pAtualizou, const QString& pMsg, const QString& pVersao);
+
+    // The current connection's identity, for its result rows and the report.
+    TLojaIdentidade identidadeAtual() const;
+    // The pending scripts of the current connection, in order.
+    QList<TScriptPendente> scriptsPendentesAtuais() const;
+    // The version the last search read from connection nr (empty when unknown).
+    QString versaoPesquisada(int nr) const { return m_versoes.value(nr); }
 
 private:
+    using LeitorDeVersao = std::function<TVersaoLida(int posicao)>;
+    bool pesquisar(const LeitorDeVersao& lerVersao);
+    TVersaoLida lerVersaoAtual();
+    QString entregaPesquisarRelatada(int nr, const TVersaoLida& lida);
+    int aplicarConexoes(FbTransaction& transacao, FbQuery& vQueryExe, QStringList& processados);
+    int aplicarConexoesEmParalelo(QStringList& processados);
+    int registrarAplicacao(const TLojaIdentidade& identidade, const TAplicacaoResultado& resultado);
+
     bool telaVisivel() const;
     bool gradesVisiveis(int qtConexoes) const;
     void gradesRepintar();
-    void pesquisarConexaoAtual(int qtConexoes);
-    void entregaPesquisar();
+    void pesquisarConexaoAtual(int qtConexoes, const TVersaoLida& lida);
+    QString entregaPesquisar(const TVersaoLida& lida);
     bool executarTentativa(int tentativasRestantes, const QString& filtroAnterior);
     bool pausarAntesDaNovaTentativa() const;
     int atualizarConexaoAtual(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
-    int executarScriptsDaConexao(FbTransaction& transacao, FbQuery& vQueryExe);
     void restaurarConexoes(const QString& filtro, int registro);
-
-    int atualizarConexaoConectada(FbTransaction& transacao, FbQuery& vQueryExe, int qtConexoes);
-    void registrarFalhaDoCommit(const std::exception& erro, const QString& versao);
     int numeroDaConexao() const;
 
     TDmLoja& m_dmLoja;
@@ -81,5 +114,7 @@ private:
     QSet<int> m_comOutrosUsuarios;
     // Connections whose result row could not be written, with the reason.
     QMap<int, QString> m_resultadoNaoGravado;
+    QMap<int, QString> m_versoes;
     TAtualizacaoObservador* m_observador = nullptr;
+    TRelatorioExecucao* m_relatorio = nullptr;
 };

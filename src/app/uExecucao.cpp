@@ -2,6 +2,7 @@
 
 #include "app/bibliotecaParamDoExe.h"
 #include "app/uAtualizacaoBancos.h"
+#include "app/uRelatorioExecucao.h"
 #include "lib/biblioteca.h"
 #include "lib/bibliotecaFormsDialogs.h"
 #include "lib/bibliotecaWindows.h"
@@ -12,10 +13,13 @@
 #include "platform/TravaExecucao.h"
 #include "platform/firebird/FbWatchdog.h"
 
+#include <QScopeGuard>
+
 #include <cstdio>
 
 namespace {
 bool vExecucaoComFalhas = false;
+TRelatorioExecucao vRelatorio;
 
 void escreverNoErroPadrao(const QString& linha)
 {
@@ -91,8 +95,30 @@ bool TravarExecucaoAutomatica(TravaExecucao& trava)
     return false;
 }
 
+void RelatorioExecucaoIniciar()
+{
+    vRelatorio.iniciar();
+}
+
+int RelatorioExecucaoGravar(int codigoSaida)
+{
+    if (!vRelatorio.iniciado())
+        return codigoSaida;
+    try {
+        const QString arquivo = vRelatorio.gravar(codigoSaida);
+        std::printf("Relatório da execução: %s\n", arquivo.toUtf8().constData());
+        std::fflush(stdout);
+        return codigoSaida;
+    } catch (const std::exception& e) {
+        escreverNoErroPadrao(QStringLiteral("Pelstrom: ") + errorText(e));
+        return codigoSaida == csConcluida ? csLojasComFalha : codigoSaida;
+    }
+}
+
 void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao)
 {
+    atualizacao.setRelatorio(&vRelatorio);
+    const auto semRelatorio = qScopeGuard([&atualizacao] { atualizacao.setRelatorio(nullptr); });
     atualizacao.ExecutarAutomatico();
     const QStringList falhas = atualizacao.LojasComFalha();
     for (const QString& falha : falhas)
@@ -121,14 +147,16 @@ int ExecutarSemTela()
         return csOutraExecucao;
     if (!ConfiguracoesUtilizaveis(true))
         return csEncerradaAntes;
+    RelatorioExecucaoIniciar();
     TDadosPrograma dados;
     TAtualizacaoBancos atualizacao(dados.loja, dados.adm);
     pausaDoAmbiente(atualizacao);
+    atualizacao.paralelo = settings().execucaoParalelo;
     const bool iniciouAteOFim = runGuarded([&atualizacao] {
         IniciarDados(nullptr);
         ExecutarAutomaticoEEncerrar(atualizacao);
     });
     if (FbWatchdog::stopped())
         escreverNoErroPadrao(FbWatchdog::stopLine());
-    return CodigoDeSaida(iniciouAteOFim);
+    return RelatorioExecucaoGravar(CodigoDeSaida(iniciouAteOFim));
 }

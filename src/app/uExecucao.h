@@ -54,6 +54,13 @@ bool ConfiguracoesUtilizaveis(bool pVerificarIpEcho);
 // failed store on standard error, then the request to end.
 [[noreturn]] void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao);
 
+// The run report of an unattended run: started once the lock is held,
+// written when the exit code is known. Writing names the report as the last
+// line on standard output and answers the exit code, raised to 2 when the
+// report could not be written.
+void RelatorioExecucaoIniciar();
+int RelatorioExecucaoGravar(int codigoSaida);
+
 // "pelstrom A" without SHOW: no window, no widget; start, search, apply, end.
 // Answers the exit code.
 int ExecutarSemTela();

@@ -458,21 +458,26 @@ void TDmLoja::IBServerLojaBeforeConnect(FbConnection& Sender)
 
 QString TDmLoja::Param01_DbVersao(QString& pMsgErro, bool& pDbConnected)
 {
+    return DbLojaVersaoLer(IBServerLoja, false, pMsgErro, pDbConnected);
+}
+
+QString DbLojaVersaoLer(FbConnection& pConexao, bool pThread, QString& pMsgErro, bool& pDbConnected)
+{
     QString versao;
     pMsgErro.clear();
     try {
-        IBServerLoja.disconnect();
-        IBServerLoja.connect();
+        pConexao.disconnect();
+        pConexao.connect();
         std::unique_ptr<FbQuery> query;
-        CriaQuery(IBServerLoja, query, nullptr);
+        CriaQuery(pConexao, query, nullptr);
         if (DbFbExisteField(*query, QStringLiteral("Param01"), QStringLiteral("DbVersao"))
-            && DbQryAbrir(*query, QStringLiteral("select DbVersao from Param01"), false, false, false, true))
+            && DbQryAbrir(*query, QStringLiteral("select DbVersao from Param01"), false, pThread, false, true))
             versao = query->value(QStringLiteral("DbVersao")).toString();
     } catch (const std::exception& e) {
         pMsgErro = QString::fromUtf8(e.what());
     }
-    pDbConnected = IBServerLoja.connected();
-    IBServerLoja.disconnect();
+    pDbConnected = pConexao.connected();
+    pConexao.disconnect();
     return versao;
 }
 
@@ -538,6 +543,22 @@ bool TDmLoja::cdsCfgConexaoLoja01_Alimenta(QObject* pChamadoPeloForm, QString& p
         return TDmLojaEntrega(*this).Loja01Alimenta()
             && cdsCfgConexaoEnviado_NewMes(pChamadoPeloForm, pMsgErro, pDbConnected, false);
     });
+}
+
+void TDmLoja::cdsCfgConexao_EntregaRegistrar(QObject* pChamadoPeloForm, const TEntregaLida& pLida,
+    QString& pMsgErroEmail, QString& pMsgErroLojas)
+{
+    pMsgErroEmail = pLida.msgErroEmail;
+    pMsgErroLojas = pLida.msgErroLojas;
+    try {
+        if (pMsgErroEmail.isEmpty())
+            TDmLojaEntrega(*this).EmailEmiGravar(pLida.email);
+        bool conectado = false;
+        if (pMsgErroLojas.isEmpty() && TDmLojaEntrega(*this).Loja01Gravar(pLida.lojas))
+            TDmLojaEntrega(*this).NewMesDasLojas(pChamadoPeloForm, pLida.lojas, pMsgErroLojas, conectado);
+    } catch (const std::exception& e) {
+        pMsgErroLojas = errorText(e);
+    }
 }
 
 bool TDmLoja::cdsCfgConexaoEnviado_NewMes(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+struct TEntregaLida;
+
 enum class TMoverPara { pParaCima, pParaBaixo };
 
 // Server text for a store: the port goes after "/" unless the server already
@@ -19,6 +21,10 @@ enum class TMoverPara { pParaCima, pParaBaixo };
 QString DbLojaServidor(const QString& pServidor, int pPorta);
 // The store database file inside the configured folder.
 QString DbLojaArquivo(const QString& pPath);
+// The schema version a store database records (empty when unknown), read on
+// a connection already set up for it, which is closed again. Never raises: a
+// failure ends up in pMsgErro. pThread: called off the main thread.
+QString DbLojaVersaoLer(FbConnection& pConexao, bool pThread, QString& pMsgErro, bool& pDbConnected);
 
 // Store data module: the connection list, the delivery ledger and the store
 // list, and the configuration file that keeps the first two between runs.
@@ -66,6 +72,10 @@ public:
         bool pDesconectarAutomaticamente);
     // A start-month row for every active store without one; with automatic
     // delivery on, the start month is exported, zipped and mailed at once.
+    // The first two (and so the third) from what a worker read of the current
+    // connection's store database; only automatic delivery connects here.
+    void cdsCfgConexao_EntregaRegistrar(QObject* pChamadoPeloForm, const TEntregaLida& pLida, QString& pMsgErroEmail,
+        QString& pMsgErroLojas);
     bool cdsCfgConexaoEnviado_NewMes(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected,
         bool pDesconectarAutomaticamente);
     bool cdsCfgConexaoEnviado_Nota01PathXml(QString& pPath);

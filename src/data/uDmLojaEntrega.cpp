@@ -6,6 +6,7 @@
 #include "lib/bibliotecaDB.h"
 #include "platform/Restaurar.h"
 #include "platform/Settings.h"
+#include "platform/SilentAbort.h"
 #include "platform/firebird/FbQuery.h"
 
 #include <memory>
@@ -14,101 +15,167 @@ namespace {
 const QString kSim = QStringLiteral("S");
 const QString kNao = QStringLiteral("N");
 
+const QString kSqlEmail = QStringLiteral(
+    "select\r\n"
+    "  ce.id as lkEmailEmi_id, ce.Porta as lkEmailEmi_Porta, ce.Smtp as lkEmailEmi_Smtp,\r\n"
+    "  ce.Usuario as lkEmailEmi_Usuario, ce.Senha as lkEmailEmi_Senha,\r\n"
+    "  ce.Ssl as lkEmailEmi_Ssl, ce.Replay as lkEmailEmi_Replay\r\n"
+    "from Param01 pm\r\n"
+    "     inner Join Cad_Email ce on (ce.id=pm.Nfe_Email)");
+const QString kSqlLojas = QStringLiteral(
+    "select l.CodLoja, l.DescLoja, l.Razao_Social, l.Cnpj, l.Email,\r\n"
+    "       lc.Nome as lkContador_Nome, lc.EMail as lkContador_EMail\r\n"
+    "from loja01 l\r\n"
+    "     left join Loja01_Contador lc on (lc.Contador_Id=l.Contador_Id)\r\n"
+    "where (l.Ativa='S')\r\n"
+    "order by l.CodLoja");
+
 // Opens sql on the store connection as every query of the delivery does:
 // the error box on, the program left running. True when it gave rows.
-bool abrir(FbConnection& conexao, std::unique_ptr<FbQuery>& query, const QString& sql)
+bool abrir(FbConnection& conexao, std::unique_ptr<FbQuery>& query, const QString& sql, bool pThread = false)
 {
     CriaQuery(conexao, query, nullptr);
-    return DbQryAbrir(*query, sql, false, false, false, true);
+    return DbQryAbrir(*query, sql, false, pThread, false, true);
 }
 
-void copiarTexto(const FbQuery& query, MemTable& tabela, const QString& campo)
+// Every row of sql, by upper-case column name; none when it gave none.
+QList<QVariantMap> lerLinhas(FbConnection& conexao, const QString& sql, bool pThread)
 {
-    tabela.fieldByName(campo).setAsString(query.value(campo).toString());
+    std::unique_ptr<FbQuery> query;
+    QList<QVariantMap> linhas;
+    if (!abrir(conexao, query, sql, pThread))
+        return linhas;
+    for (; !query->eof(); query->next()) {
+        QVariantMap linha;
+        for (int i = 0; i < query->fieldCount(); ++i)
+            linha.insert(query->fieldInfo(i).name.toUpper(), query->value(i));
+        linhas.append(linha);
+    }
+    return linhas;
 }
 
-void copiarInteiro(const FbQuery& query, MemTable& tabela, const QString& campo)
+void copiarTexto(const QVariantMap& linha, MemTable& tabela, const QString& campo)
 {
-    const QVariant valor = query.value(campo);
+    tabela.fieldByName(campo).setAsString(linha.value(campo.toUpper()).toString());
+}
+
+void copiarInteiro(const QVariantMap& linha, MemTable& tabela, const QString& campo)
+{
+    const QVariant valor = linha.value(campo.toUpper());
     MemField& destino = tabela.fieldByName(campo);
     if (valor.isValid())
         destino.setAsInteger(valor.toInt());
     else
         destino.clear();
 }
+
+// The query's failure as the frame of a store operation would give it.
+QList<QVariantMap> lerLinhasOuErro(FbConnection& conexao, const QString& sql, QString& pMsgErro)
+{
+    try {
+        return lerLinhas(conexao, sql, true);
+    } catch (const std::exception& e) {
+        pMsgErro = errorText(e);
+        return {};
+    }
+}
+}
+
+TEntregaLida EntregaLer(FbConnection& pConexao)
+{
+    TEntregaLida lida;
+    lida.email = lerLinhasOuErro(pConexao, kSqlEmail, lida.msgErroEmail);
+    lida.lojas = lerLinhasOuErro(pConexao, kSqlLojas, lida.msgErroLojas);
+    return lida;
 }
 
 bool TDmLojaEntrega::EmailEmiPesquisa()
 {
-    std::unique_ptr<FbQuery> query;
-    if (!abrir(m_dm.IBServerLoja, query,
-            QStringLiteral("select\r\n"
-                           "  ce.id as lkEmailEmi_id, ce.Porta as lkEmailEmi_Porta, ce.Smtp as lkEmailEmi_Smtp,\r\n"
-                           "  ce.Usuario as lkEmailEmi_Usuario, ce.Senha as lkEmailEmi_Senha,\r\n"
-                           "  ce.Ssl as lkEmailEmi_Ssl, ce.Replay as lkEmailEmi_Replay\r\n"
-                           "from Param01 pm\r\n"
-                           "     inner Join Cad_Email ce on (ce.id=pm.Nfe_Email)")))
-        return false;
+    return EmailEmiGravar(lerLinhas(m_dm.IBServerLoja, kSqlEmail, false));
+}
+
+bool TDmLojaEntrega::EmailEmiGravar(const QList<QVariantMap>& pLinhas)
+{
     MemTable& conexoes = m_dm.cdsCfgConexao;
-    for (; !query->eof(); query->next()) {
+    for (const QVariantMap& linha : pLinhas) {
         conexoes.edit();
-        copiarInteiro(*query, conexoes, QStringLiteral("lkEmailEmi_id"));
-        copiarInteiro(*query, conexoes, QStringLiteral("lkEmailEmi_Porta"));
+        copiarInteiro(linha, conexoes, QStringLiteral("lkEmailEmi_id"));
+        copiarInteiro(linha, conexoes, QStringLiteral("lkEmailEmi_Porta"));
         for (const char* campo : {"lkEmailEmi_Smtp", "lkEmailEmi_Usuario", "lkEmailEmi_Senha", "lkEmailEmi_Ssl",
                  "lkEmailEmi_Replay"})
-            copiarTexto(*query, conexoes, QLatin1String(campo));
+            copiarTexto(linha, conexoes, QLatin1String(campo));
         conexoes.post();
     }
-    return true;
+    return !pLinhas.isEmpty();
 }
 
 bool TDmLojaEntrega::Loja01Alimenta()
 {
-    const TDmLoja::OrdemLivre ordem(m_dm);
-    std::unique_ptr<FbQuery> query;
-    if (!abrir(m_dm.IBServerLoja, query,
-            QStringLiteral("select l.CodLoja, l.DescLoja, l.Razao_Social, l.Cnpj, l.Email,\r\n"
-                           "       lc.Nome as lkContador_Nome, lc.EMail as lkContador_EMail\r\n"
-                           "from loja01 l\r\n"
-                           "     left join Loja01_Contador lc on (lc.Contador_Id=l.Contador_Id)\r\n"
-                           "where (l.Ativa='S')\r\n"
-                           "order by l.CodLoja")))
+    return Loja01Gravar(lerLinhas(m_dm.IBServerLoja, kSqlLojas, false));
+}
+
+bool TDmLojaEntrega::Loja01Gravar(const QList<QVariantMap>& pLinhas)
+{
+    if (pLinhas.isEmpty())
         return false;
+    const TDmLoja::OrdemLivre ordem(m_dm);
     const int nr = conexaoNr();
     MemTable& lojas = m_dm.cdsCfgConexaoLoja01;
     while (lojas.locate({QStringLiteral("Nr")}, {nr}))
         lojas.deleteRecord();
-    for (; !query->eof(); query->next()) {
+    for (const QVariantMap& linha : pLinhas) {
         lojas.append();
         lojas.fieldByName(QStringLiteral("Nr")).setAsInteger(nr);
         for (const char* campo :
             {"CodLoja", "DescLoja", "Razao_Social", "Cnpj", "Email", "lkContador_Nome", "lkContador_EMail"})
-            copiarTexto(*query, lojas, QLatin1String(campo));
+            copiarTexto(linha, lojas, QLatin1String(campo));
         lojas.post();
     }
+    return true;
+}
+
+bool TDmLojaEntrega::NewMesDasLojas(QObject* pChamadoPeloForm, const QList<QVariantMap>& pLojasAtivas,
+    QString& pMsgErro, bool& pDbConnected)
+{
+    const TDmLoja::OrdemLivre ordem(m_dm);
+    const QStringList comMes = lojasComMesInicial();
+    for (const QVariantMap& loja : pLojasAtivas) {
+        const QString codigo = loja.value(QStringLiteral("CODLOJA")).toString();
+        if (!comMes.contains(codigo))
+            mesInicialAcrescentar(codigo);
+    }
+    entregarSeAutomatica(pChamadoPeloForm, pMsgErro, pDbConnected);
     return true;
 }
 
 bool TDmLojaEntrega::NewMes(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected)
 {
     const TDmLoja::OrdemLivre ordem(m_dm);
-    const QString comMes = lojasComMesInicial();
+    QStringList comMes = lojasComMesInicial();
+    for (QString& loja : comMes)
+        loja = DbTextoParaSqlAsp(loja);
     std::unique_ptr<FbQuery> query;
     if (!abrir(m_dm.IBServerLoja, query,
             QStringLiteral("select l.CodLoja\r\nfrom loja01 l\r\nwhere (l.Ativa='S')\r\n")
                 + (comMes.isEmpty() ? QString()
-                                    : QStringLiteral("  and not(l.CodLoja in (") + comMes + QStringLiteral("))\r\n"))
+                                    : QStringLiteral("  and not(l.CodLoja in (") + comMes.join(QStringLiteral(", "))
+                                            + QStringLiteral("))\r\n"))
                 + QStringLiteral("order by l.CodLoja")))
         return false;
     for (; !query->eof(); query->next())
         mesInicialAcrescentar(query->value(QStringLiteral("CodLoja")).toString());
     query.reset();
-    if (m_dm.cdsCfgConexao.fieldByName(QStringLiteral("XmlGerarAutomatico")).asString() == kSim)
-        entregaAutomatica(pChamadoPeloForm, pMsgErro, pDbConnected);
+    entregarSeAutomatica(pChamadoPeloForm, pMsgErro, pDbConnected);
     return true;
 }
 
-QString TDmLojaEntrega::lojasComMesInicial()
+void TDmLojaEntrega::entregarSeAutomatica(QObject* pChamadoPeloForm, QString& pMsgErro, bool& pDbConnected)
+{
+    if (m_dm.cdsCfgConexao.fieldByName(QStringLiteral("XmlGerarAutomatico")).asString() == kSim)
+        entregaAutomatica(pChamadoPeloForm, pMsgErro, pDbConnected);
+}
+
+QStringList TDmLojaEntrega::lojasComMesInicial()
 {
     MemTable& enviado = m_dm.cdsCfgConexaoEnviado;
     const QString filtro = enviado.filtered() ? enviado.filter() : QString();
@@ -121,8 +188,8 @@ QString TDmLojaEntrega::lojasComMesInicial()
                     + DbRealParaSql(m_dm.vXmlEnvAno) + QStringLiteral(" and mes=") + DbRealParaSql(m_dm.vXmlEnvMes));
             QStringList lojas;
             for (enviado.first(); !enviado.eof(); enviado.next())
-                lojas.append(DbTextoParaSqlAsp(enviado.fieldByName(QStringLiteral("Loja")).asString()));
-            return lojas.join(QStringLiteral(", "));
+                lojas.append(enviado.fieldByName(QStringLiteral("Loja")).asString());
+            return lojas;
         },
         [&] { DbCdsFilter(enviado, filtro); });
 }

@@ -198,8 +198,7 @@ QString linhasComCrLf(const QString& texto)
 
 QString pastaDoLog()
 {
-    return QDir::toNativeSeparators(settings().pastaRaiz) + QDir::separator() + QStringLiteral("Log")
-        + QDir::separator() + DataConfirmada.toString(QStringLiteral("yyyy-MM"));
+    return DbPastaDoLog(DataConfirmada);
 }
 
 // Answers the log's name. Every failure keeps its own log, so one in the same
@@ -275,6 +274,12 @@ void copiarLinhaDaQuery(FbQuery& origem, MemTable& destino)
     }
     destino.post();
 }
+}
+
+QString DbPastaDoLog(const QDate& pData)
+{
+    return QDir::toNativeSeparators(settings().pastaRaiz) + QDir::separator() + QStringLiteral("Log")
+        + QDir::separator() + pData.toString(QStringLiteral("yyyy-MM"));
 }
 
 QString DbSqlLogArquivo()

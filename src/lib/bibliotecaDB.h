@@ -88,6 +88,8 @@ void DbQrueyParaCds(FbQuery& pQryOrigem, MemTable& pCdsDestino, bool pLimparCds)
 // Appends the query's current row and posts it.
 void DbQrueyParaCds_Ln(FbQuery& pQryOrigem, MemTable& pCdsDestino);
 
+// <Raiz>/Log/<YYYY-MM> of the month of pData: where every log of the program goes.
+QString DbPastaDoLog(const QDate& pData);
 // Full name of the SQL log for a failure happening now; when a log of that
 // name exists, the failure's own log gets a numbered name beside it.
 QString DbSqlLogArquivo();

@@ -16,6 +16,10 @@ QString optionsRead()
         set << QStringLiteral("?");
     if (!pIpScript.isEmpty())
         set << QStringLiteral("IpScript=") + pIpScript;
+    if (pParamStatus)
+        set << QStringLiteral("STATUS");
+    if (pParamJson)
+        set << QStringLiteral("JSON");
     return set.join(QLatin1Char(' '));
 }
 
@@ -53,6 +57,10 @@ TEST(ParamDoExe_LeParamStr, CommandLineCases)
         { { QStringLiteral("AUTO"), QStringLiteral("B"), QString(), QStringLiteral("A ") }, "" },
         { { QStringLiteral("-A"), QStringLiteral("/SHOW"), QStringLiteral("-?"), QStringLiteral("/IpScript:1.2.3.4") }, "" },
         { { QStringLiteral("IpScript"), QStringLiteral("IpScript=1.2.3.4") }, "" },
+        { { QStringLiteral("status") }, "STATUS" },
+        { { QStringLiteral("STATUS"), QStringLiteral("Json") }, "STATUS JSON" },
+        { { x, x, x, x, QStringLiteral("STATUS"), QStringLiteral("JSON") }, "STATUS" },
+        { { QStringLiteral("STATUS:"), QStringLiteral("-JSON") }, "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(readOptions(c.options), QString::fromUtf8(c.expected)) << c.options.join(QLatin1Char(' ')).toStdString();
@@ -60,7 +68,8 @@ TEST(ParamDoExe_LeParamStr, CommandLineCases)
 
 TEST(ParamDoExe_LeParamStr, EachReadStartsFromTheInitialValues)
 {
-    readOptions({ QStringLiteral("A"), QStringLiteral("SHOW"), QStringLiteral("?"), QStringLiteral("IpScript:1.1.1.1") });
+    readOptions({ QStringLiteral("A"), QStringLiteral("SHOW"), QStringLiteral("?"), QStringLiteral("IpScript:1.1.1.1"),
+        QStringLiteral("STATUS") });
     EXPECT_EQ(readOptions({}), QString());
 }
 

@@ -115,6 +115,8 @@ void UpdateRunFixture::writeIni(const QString& ipEcho, const QString& admServido
     ini.setValue(QStringLiteral("Loja/SufixoSenha"), server_.password.right(kSuffixLength));
     ini.setValue(QStringLiteral("Pastas/Raiz"), rootFolder());
     ini.setValue(QStringLiteral("Internet/IpEcho"), ipEcho);
+    for (auto i = iniExtra_.cbegin(); i != iniExtra_.cend(); ++i)
+        ini.setValue(i.key(), i.value());
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw std::runtime_error("cannot write Pelstrom.ini");

@@ -94,6 +94,8 @@ protected:
     QList<ResultRow> resultRows() const;
     QString storeVersion(const FbTestDatabase& store) const;
 
+    // Further "Section/Key" values written by writeIni.
+    QMap<QString, QString> iniExtra_;
     // Added to the program's environment (which has no display).
     QMap<QString, QString> programEnvironment_;
 

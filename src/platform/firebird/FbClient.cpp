@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <memory>
+#include <mutex>
 
 namespace {
 using MasterFn = Firebird::IMaster* (*)();
@@ -37,6 +38,9 @@ void* symbol(void* handle, const char* name, const QString& path)
 FbClient& FbClient::load(const QString& libraryPath)
 {
     static QMap<QString, std::shared_ptr<FbClient>> loaded;
+    // The workers of a parallel run connect for the first time together.
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
     const QString path = libraryPath.isEmpty() ? QString::fromLatin1(defaultLibrary) : libraryPath;
     if (auto found = loaded.find(path); found != loaded.end())
         return **found;
