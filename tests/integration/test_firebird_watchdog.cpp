@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 constexpr int kLimitSeconds = 1;
 
@@ -60,4 +65,31 @@ TEST(FbWatchdog, SilentServerIsCutAloneDuringAttachOrACall)
         EXPECT_EQ(countRows(before), 1);
         EXPECT_EQ(countRows(after), 1);
     }
+}
+
+// Attaches of several threads run at once: one waiting for a silent server
+// holds up no other. The silent one is ended by cutting its relay once the
+// healthy one is through.
+TEST(FbWatchdog, AnAttachWaitingOnASilentServerHoldsUpNoOtherThread)
+{
+    PELSTROM_REQUIRE_FIREBIRD();
+    const FbTestDatabase database;
+    LoopbackProxy proxy(database.server().port.toInt(), LoopbackProxy::Cut::Reset, LoopbackProxy::Mode::NeverAnswer);
+    FbConnection silent, healthy;
+    database.configure(silent);
+    database.configure(healthy);
+    silent.setServer(QStringLiteral("127.0.0.1/%1").arg(proxy.port()));
+    std::atomic<bool> silentReturned{false};
+    std::thread waiting([&] {
+        EXPECT_THROW(silent.connect(), FbError);
+        silentReturned = true;
+    });
+    for (int tries = 0; proxy.accepted() == 0 && tries < 500; ++tries)
+        QThread::msleep(10);
+    EXPECT_EQ(proxy.accepted(), 1) << "the silent attach never reached the relay";
+    healthy.connect();
+    EXPECT_FALSE(silentReturned) << "the attach waited for another thread's attach";
+    proxy.cut();
+    waiting.join();
+    EXPECT_EQ(countRows(healthy), 1);
 }

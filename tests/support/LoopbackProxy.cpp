@@ -120,6 +120,7 @@ void LoopbackProxy::accept(std::vector<std::pair<int, int>>& links, std::vector<
     const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
         return;
+    ++accepted_;
     if (mode_ == Mode::NeverAnswer) {
         held.push_back(client);
         return;

@@ -22,6 +22,8 @@ public:
     LoopbackProxy& operator=(const LoopbackProxy&) = delete;
 
     int port() const { return port_; }
+    // Connections accepted so far.
+    int accepted() const { return accepted_; }
     // Ends every relayed connection and stops listening.
     void cut();
     // Ends the connections relayed so far (a blip); new ones are relayed.
@@ -46,5 +48,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> frozen_{false};
     std::atomic<bool> cutLinks_{false};
+    std::atomic<int> accepted_{0};
     std::thread thread_;
 };

@@ -1,13 +1,12 @@
 #include "platform/firebird/FbWatchdog.h"
 
-#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -37,8 +36,6 @@ struct Socket {
 
 struct Attachment {
     std::vector<Socket> sockets;
-    bool attaching = false;
-    std::vector<Socket> before; // sockets open when the attach started
     int depth = 0;
     std::optional<Clock::time_point> deadline;
     CutReason reason = CutReason::None;
@@ -47,28 +44,9 @@ struct Attachment {
 std::atomic<int> stopSignal{0};
 std::atomic<int> wakeWriteFd{-1};
 
-std::vector<Socket> socketsNow()
-{
-    std::vector<Socket> sockets;
-    DIR* folder = ::opendir("/proc/self/fd");
-    if (!folder)
-        return sockets;
-    const int own = ::dirfd(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat info {};
-        if (entry->d_name[0] == '.' || fd == own || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
-            continue;
-        sockets.push_back({fd, info.st_ino});
-    }
-    ::closedir(folder);
-    return sockets;
-}
-
-bool contains(const std::vector<Socket>& sockets, const Socket& socket)
-{
-    return std::find(sockets.begin(), sockets.end(), socket) != sockets.end();
-}
+// The attachment this thread is opening: the sockets it connects meanwhile
+// are that attachment's, whatever other threads open at the same time.
+thread_local const void* attachingOwner = nullptr;
 
 void shutDown(const Socket& socket)
 {
@@ -86,31 +64,14 @@ public:
         std::thread([this] { run(); }).detach();
     }
 
-    std::mutex attachMutex; // one attach at a time
     std::mutex mutex;
     std::map<const void*, Attachment> attachments;
 
-    void cut(const void* owner, Attachment& attachment, CutReason reason)
+    void cut(Attachment& attachment, CutReason reason)
     {
-        if (attachment.attaching)
-            attachment.sockets = newSockets(owner, attachment.before);
         for (const Socket& socket : attachment.sockets)
             shutDown(socket);
         attachment.reason = reason;
-    }
-
-    // Sockets opened since `before` that no other attachment owns.
-    std::vector<Socket> newSockets(const void* owner, const std::vector<Socket>& before) const
-    {
-        std::vector<Socket> found;
-        for (const Socket& socket : socketsNow()) {
-            const bool owned = std::any_of(attachments.begin(), attachments.end(), [&](const auto& other) {
-                return other.first != owner && contains(other.second.sockets, socket);
-            });
-            if (!owned && !contains(before, socket))
-                found.push_back(socket);
-        }
-        return found;
     }
 
 private:
@@ -140,9 +101,9 @@ private:
             if (attachment.reason != CutReason::None)
                 continue;
             if (stopping)
-                cut(owner, attachment, CutReason::Stopped);
+                cut(attachment, CutReason::Stopped);
             else if (attachment.depth > 0 && attachment.deadline && now >= *attachment.deadline)
-                cut(owner, attachment, CutReason::Silent);
+                cut(attachment, CutReason::Silent);
         }
         if (stoppedAt_ && now - *stoppedAt_ >= kStopGrace)
             endAfterStop();
@@ -178,33 +139,44 @@ void start()
 void attachStarting(const void* owner, int limitSeconds)
 {
     Watchdog& w = watchdog();
-    w.attachMutex.lock();
     std::lock_guard lock(w.mutex);
     Attachment& attachment = w.attachments[owner];
     attachment = Attachment();
-    attachment.attaching = true;
-    attachment.before = socketsNow();
     attachment.depth = 1;
     if (limitSeconds > 0)
         attachment.deadline = deadlineAfter(limitSeconds);
+    attachingOwner = owner;
 }
 
 void attachFinished(const void* owner, bool attached)
 {
+    attachingOwner = nullptr;
     Watchdog& w = watchdog();
-    {
-        std::lock_guard lock(w.mutex);
-        Attachment& attachment = w.attachments[owner];
-        if (attached && attachment.reason == CutReason::None)
-            attachment.sockets = w.newSockets(owner, attachment.before);
-        attachment.attaching = false;
-        attachment.before.clear();
-        attachment.depth = 0;
-        attachment.deadline.reset();
-        if (!attached)
-            w.attachments.erase(owner);
-    }
-    w.attachMutex.unlock();
+    std::lock_guard lock(w.mutex);
+    Attachment& attachment = w.attachments[owner];
+    attachment.depth = 0;
+    attachment.deadline.reset();
+    if (!attached)
+        w.attachments.erase(owner);
+}
+
+// A socket that the attaching thread connects, before it connects: a cut
+// during the handshake then reaches it too.
+void socketConnecting(int fd)
+{
+    const void* owner = attachingOwner;
+    struct stat info {};
+    if (!owner || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
+        return;
+    Watchdog& w = watchdog();
+    std::lock_guard lock(w.mutex);
+    const auto found = w.attachments.find(owner);
+    if (found == w.attachments.end())
+        return;
+    found->second.sockets.push_back({fd, info.st_ino});
+    // Cut while this socket was being made: it goes the same way.
+    if (found->second.reason != CutReason::None)
+        shutDown(found->second.sockets.back());
 }
 
 void detached(const void* owner)
@@ -282,4 +254,15 @@ QString stopLine()
         .arg(signalName);
 }
 
+}
+
+// The client library connects its sockets through this: the program's
+// definition comes before the C library's, so the watchdog learns which
+// attachment each socket serves.
+extern "C" int connect(int fd, const struct sockaddr* address, socklen_t length)
+{
+    using Connect = int (*)(int, const struct sockaddr*, socklen_t);
+    static const auto next = reinterpret_cast<Connect>(::dlsym(RTLD_NEXT, "connect"));
+    FbWatchdog::socketConnecting(fd);
+    return next(fd, address, length);
 }

@@ -7,14 +7,15 @@
 // by a signal: the client then fails the waiting call as a lost connection,
 // and the server rolls back the attachment's open work.
 //
-// An attachment is known by the address of its owner (the connection).
-// Attaches are made one at a time, so the sockets that appear during one
-// belong to it.
+// An attachment is known by the address of its owner (the connection). The
+// program's own connect() tells it which sockets a thread connects while it
+// attaches, so attaches of several threads may run at once.
 namespace FbWatchdog {
 
 enum class CutReason { None, Silent, Stopped };
 
-// Around one attach; between them every new socket is the attachment's.
+// Around one attach, on the attaching thread; every socket that thread
+// connects meanwhile is the attachment's.
 void attachStarting(const void* owner, int limitSeconds);
 void attachFinished(const void* owner, bool attached);
 // The attachment ended; its sockets are forgotten.
