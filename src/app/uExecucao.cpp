@@ -117,6 +117,12 @@ int RelatorioExecucaoGravar(int codigoSaida)
 
 void ExecutarAutomaticoEEncerrar(TAtualizacaoBancos& atualizacao)
 {
+    // The start already said that the file is missing; a scheduler must
+    // not read a run that updated nothing as a success.
+    if (!DmLoja->XmlConfigArquivoExiste(nullptr, false)) {
+        requestTermination(true);
+        Abort();
+    }
     atualizacao.setRelatorio(&vRelatorio);
     const auto semRelatorio = qScopeGuard([&atualizacao] { atualizacao.setRelatorio(nullptr); });
     atualizacao.ExecutarAutomatico();

@@ -297,6 +297,24 @@ TEST_F(UpdateRunTest, UnusableSettingsEndTheRunBeforeAnyDatabaseIsTouched)
     }
 }
 
+// A scheduled run that finds no configuration file updated nothing: that
+// is no success.
+TEST_F(UpdateRunTest, MissingConfigurationFileEndsTheRunWithExitCodeOne)
+{
+    writeIni(echo_->url());
+    for (const QStringList& arguments :
+        {QStringList{QStringLiteral("A")}, QStringList{QStringLiteral("A"), QStringLiteral("SHOW")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run = runProgram(arguments);
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.standardError.count(QStringLiteral("Arquivo de configuração não foi encontrado!")), 1)
+            << run.standardError.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder_.filePath(QStringLiteral("PelstromCfg.xml"))));
+    }
+    EXPECT_TRUE(resultRows().isEmpty());
+}
+
 TEST_F(UpdateRunTest, HelpWithoutDisplayGoesToStandardOutput)
 {
     writeIni(echo_->url());
