@@ -21,6 +21,8 @@ bench="${PELSTROM_BENCH_DIR:-$build/bench-fleet}"
 limit="${PELSTROM_BENCH_TIMEOUT:-900}"
 # shellcheck source=scripts/demo-lib.sh
 source "$root/scripts/demo-lib.sh"
+# shellcheck source=bench/bench-lib.sh
+source "$root/bench/bench-lib.sh"
 
 stores=40
 scripts=10
@@ -54,10 +56,10 @@ parse_arguments() {
 
 store_name() { printf 'Frota %02d' "$1"; }
 store_folder() { printf '%s/frota-%02d' "$data" "$1"; }
-version_of() { printf '2026.%02d' "$1"; }
+script_version() { printf '2026.%02d' "$1"; }
 
 # Each script creates a table of its own: a small schema change.
-statement_of() {
+script_statement() {
     printf 'create table Frota_T%d (Id integer not null primary key, Nome varchar(40))' "$1"
 }
 
@@ -119,46 +121,20 @@ cleanup() {
     fi
 }
 
-recreate_databases() {
-    local n i
-    pl_create_admin_database "$admin"
-    {
-        for n in $(seq 1 "$scripts"); do
-            pl_admin_script_sql "$(version_of "$n")" S "2026-01-01 00:00" "$(statement_of "$n")"
-        done
-        echo "commit;"
-    } | pl_isql "$admin" >/dev/null || pl_die "could not write the scripts into $admin"
-    for i in $(seq 1 "$stores"); do
-        pl_create_store_database "$(store_folder "$i")" "2025.12"
-    done
-}
-
-verify() {
-    local i version rows
-    for i in $(seq 1 "$stores"); do
-        version="$(pl_store_version "$(store_folder "$i")")"
-        [ "$version" = "$(version_of "$scripts")" ] || { echo "$(store_name "$i") is at '$version'"; return 1; }
-    done
-    rows="$(pl_value "$admin" "select count(*) from DbVersaoAtualizado where Atualizado = 'S';")"
-    [ "$rows" = "$((stores * scripts))" ] || { echo "$rows result rows, not $((stores * scripts))"; return 1; }
-}
-
-seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
-
 baseline_sql() {
     local i="$1" folder n
     folder="$(store_folder "$i")"
     printf "connect '127.0.0.1/%s:%s' user %s password %s;\nset autoddl off;\n" "$relay_port" \
         "$folder/DORLEN.GDB" "$(pl_sql_quote "$PL_STORE_USER")" "$(pl_sql_quote "$PL_STORE_PASSWORD$PL_STORE_SUFFIX")"
     for n in $(seq 1 "$scripts"); do
-        printf '%s;\nupdate Param01 set DbVersao=%s;\ncommit;\n' "$(statement_of "$n")" "$(pl_sql_quote "$(version_of "$n")")"
+        printf '%s;\nupdate Param01 set DbVersao=%s;\ncommit;\n' "$(script_statement "$n")" "$(pl_sql_quote "$(script_version "$n")")"
     done
     printf 'connect %s user %s password %s;\n' "$(pl_sql_quote "$(pl_dsn "$admin")")" \
         "$(pl_sql_quote "$PELSTROM_FB_USER")" "$(pl_sql_quote "$PELSTROM_FB_PASSWORD")"
     for n in $(seq 1 "$scripts"); do
         printf "Update or Insert Into DbVersaoAtualizado (Versao, IpInternet, MacAddress, AliasName, DbServidor, DbPath, DataHora, Atualizado, Erro)\n"
         printf " VALUES (%s, '203.0.113.7', '', %s, '127.0.0.1', %s, Cast('Now' as timestamp), 'S', '')\nMATCHING (Versao, IpInternet, DbServidor, DbPath);\ncommit;\n" \
-            "$(pl_sql_quote "$(version_of "$n")")" "$(pl_sql_quote "$(store_name "$i")")" "$(pl_sql_quote "$folder")"
+            "$(pl_sql_quote "$(script_version "$n")")" "$(pl_sql_quote "$(store_name "$i")")" "$(pl_sql_quote "$folder")"
     done
 }
 
@@ -168,7 +144,7 @@ run_baseline() {
     for i in $(seq 1 "$stores"); do
         baseline_sql "$i" | isql-fb -q -bail -ch UTF8 >/dev/null || pl_die "isql-fb failed on $(store_name "$i")"
     done
-    seconds_since "$started"
+    bench_seconds_since "$started"
 }
 
 run_pelstrom() {
@@ -176,7 +152,7 @@ run_pelstrom() {
     write_ini "$paralelo"
     started="$EPOCHREALTIME"
     pl_run_pelstrom "$bench" "$limit" >"$bench/pelstrom-$paralelo.log" 2>&1 || rc=$?
-    seconds="$(seconds_since "$started")"
+    seconds="$(bench_seconds_since "$started")"
     [ "$rc" -eq 0 ] || pl_die "pelstrom A (Paralelo=$paralelo) ended with exit code $rc (see $bench/pelstrom-$paralelo.log)"
     printf '%s' "$seconds"
 }
@@ -184,12 +160,12 @@ run_pelstrom() {
 # One side's run from fresh databases, checked; its seconds appended to times[side].
 measure() {
     local side="$1" seconds
-    recreate_databases
+    bench_recreate_databases
     case "$side" in
     baseline) seconds="$(run_baseline)" ;;
     *) seconds="$(run_pelstrom "${side#p}")" ;;
     esac
-    verify >&2 || pl_die "$side did not do the work"
+    bench_verify >&2 || pl_die "$side did not do the work"
     times[$side]="${times[$side]:-} $seconds"
     printf '  %-10s %8.2f s\n' "$side" "$seconds"
 }

@@ -18,6 +18,8 @@ bench="${PELSTROM_BENCH_DIR:-$build/bench-update-run}"
 limit="${PELSTROM_BENCH_TIMEOUT:-300}"
 # shellcheck source=scripts/demo-lib.sh
 source "$root/scripts/demo-lib.sh"
+# shellcheck source=bench/bench-lib.sh
+source "$root/bench/bench-lib.sh"
 
 stores=20
 scripts=30
@@ -53,7 +55,6 @@ parse_arguments() {
 store_name() { printf 'Loja %02d' "$1"; }
 store_folder() { printf '%s/loja-%02d' "$data" "$1"; }
 script_version() { printf '2026.%03d' "$1"; }
-last_version() { script_version "$scripts"; }
 
 # Scripts come in threes per table: create it, add a column, insert a row.
 script_statement() {
@@ -64,40 +65,6 @@ script_statement() {
     0) printf "insert into Bench_T%d (Id, Nome, Valor) values (%d, 'Item %d', %d.50)" "$table" "$n" "$n" "$n" ;;
     esac
 }
-
-recreate_databases() {
-    local n i
-    pl_create_admin_database "$admin"
-    {
-        for n in $(seq 1 "$scripts"); do
-            pl_admin_script_sql "$(script_version "$n")" S "2026-01-01 00:00" "$(script_statement "$n")"
-        done
-        echo "commit;"
-    } | pl_isql "$admin" >/dev/null || pl_die "could not write the scripts into $admin"
-    for i in $(seq 1 "$stores"); do
-        pl_create_store_database "$(store_folder "$i")" "2025.12"
-    done
-}
-
-# Both sides must leave every store at the last version and one "S" row per
-# store and script; prints what is wrong otherwise.
-verify() {
-    local i version rows expected=$((stores * scripts))
-    for i in $(seq 1 "$stores"); do
-        version="$(pl_store_version "$(store_folder "$i")")"
-        if [ "$version" != "$(last_version)" ]; then
-            echo "$(store_name "$i") is at version '${version}', not $(last_version)"
-            return 1
-        fi
-    done
-    rows="$(pl_value "$admin" "select count(*) from DbVersaoAtualizado where Atualizado = 'S';")"
-    if [ "$rows" != "$expected" ]; then
-        echo "the admin database holds $rows successful result rows, not $expected"
-        return 1
-    fi
-}
-
-seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
 
 # An adapter address in the program's form (first non-loopback interface by
 # name; the program may take another one, which changes nothing of the work).
@@ -158,25 +125,25 @@ baseline_store() {
 # side leaves it empty when the run did not do the work.
 run_baseline() {
     local started i
-    recreate_databases
+    bench_recreate_databases
     started="$EPOCHREALTIME"
     for i in $(seq 1 "$stores"); do
         baseline_store "$i"
     done
-    SECONDS_TAKEN="$(seconds_since "$started")"
-    verify >&2 || pl_die "the baseline did not apply the scripts"
+    SECONDS_TAKEN="$(bench_seconds_since "$started")"
+    bench_verify >&2 || pl_die "the baseline did not apply the scripts"
 }
 
 run_pelstrom() {
     local started rc=0 seconds
-    recreate_databases
+    bench_recreate_databases
     started="$EPOCHREALTIME"
     pl_run_pelstrom "$bench" "$limit" >"$bench/pelstrom.log" 2>&1 || rc=$?
-    seconds="$(seconds_since "$started")"
+    seconds="$(bench_seconds_since "$started")"
     SECONDS_TAKEN=""
     if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
         pl_warn "pelstrom A was still running after $limit s (see $bench/pelstrom.log)"
-    elif verify >&2; then
+    elif bench_verify >&2; then
         SECONDS_TAKEN="$seconds"
     else
         pl_warn "pelstrom A ended (exit code $rc) without doing the work (see $bench/pelstrom.log)"
