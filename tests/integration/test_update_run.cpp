@@ -297,21 +297,16 @@ TEST_F(UpdateRunTest, UnusableSettingsEndTheRunBeforeAnyDatabaseIsTouched)
     }
 }
 
-// A scheduled run that finds no configuration file updated nothing: that
-// is no success.
-TEST_F(UpdateRunTest, MissingConfigurationFileEndsTheRunWithExitCodeOne)
+// The window's unattended run ends the same way without a configuration file.
+TEST_F(UpdateRunTest, MissingConfigurationFileEndsTheRunWithExitCodeOneWithTheWindowToo)
 {
     writeIni(echo_->url());
-    for (const QStringList& arguments :
-        {QStringList{QStringLiteral("A")}, QStringList{QStringLiteral("A"), QStringLiteral("SHOW")}}) {
-        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const ProgramRun run = runProgram(arguments);
-        EXPECT_TRUE(run.endedByItself);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.standardError.count(QStringLiteral("Arquivo de configuração não foi encontrado!")), 1)
-            << run.standardError.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(folder_.filePath(QStringLiteral("PelstromCfg.xml"))));
-    }
+    const ProgramRun run = runProgram({QStringLiteral("A"), QStringLiteral("SHOW")});
+    EXPECT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError.count(QStringLiteral("Arquivo de configuração não foi encontrado!")), 1)
+        << run.standardError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder_.filePath(QStringLiteral("PelstromCfg.xml"))));
     EXPECT_TRUE(resultRows().isEmpty());
 }
 
@@ -377,7 +372,8 @@ TEST_F(UpdateRunTest, StartWithoutUsableConfigurationEndsWithoutTouchingAnyDatab
         int exitCode;
     };
     const QList<Case> cases = {
-        {"missing", {}, QStringLiteral("[Dorlen] Arquivo de configuração não foi encontrado!"), 0},
+        // Nothing to update is no success for a scheduler.
+        {"missing", {}, QStringLiteral("[Dorlen] Arquivo de configuração não foi encontrado!"), 1},
         // The creation handler stops before the run: nobody could close the window.
         {"malformed", "<Config><Banco>", QStringLiteral("[Erro] O arquivo de configuração"), 1},
         {"entry without a name",
