@@ -62,7 +62,7 @@ public:
     bool forcarAtualizacao = true;
     // The pause before the unattended run's second attempt.
     int pausaAntesDaNovaTentativaMs = 10000;
-    // Store databases searched and updated at once; 1 is the specified order.
+    // Store databases searched and updated at once; 1 is one after the other.
     // Only the unattended run without a window raises it.
     int paralelo = 1;
     // Off: the search leaves the delivery alone (the status check).
