@@ -213,6 +213,14 @@ PY
     echo "  (the new rows of a connection without automatic delivery reach the file at the next save)"
 }
 
+# What a monitoring check sees afterwards: "pelstrom STATUS" changes nothing.
+print_status() {
+    local rc=0
+    echo "pelstrom STATUS after the run (read-only; exit code 0 when every store is current):"
+    (cd "$demo" && QT_QPA_PLATFORM=offscreen timeout 120 ./pelstrom STATUS </dev/null) | sed -e 's/^/  /' || rc=$?
+    echo "  (exit code $rc)"
+}
+
 delivered() { ls "$demo"/mail/*.eml >/dev/null 2>&1; }
 
 cleanup() {
@@ -273,6 +281,8 @@ main() {
     print_products
     echo
     print_delivery
+    echo
+    print_status
     echo
     conclude
 }
